@@ -1,0 +1,5 @@
+find_program(LX_CCACHE ccache)
+if(LX_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${LX_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${LX_CCACHE})
+endif()

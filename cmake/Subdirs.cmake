@@ -1,0 +1,10 @@
+# Adds every immediate subfolder that has a CMakeLists.txt, in name order.
+macro(lx_add_subdirectories)
+  file(GLOB _lx_children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _lx_children)
+  foreach(_lx_child IN LISTS _lx_children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_lx_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_lx_child}/CMakeLists.txt)
+      add_subdirectory(${_lx_child})
+    endif()
+  endforeach()
+endmacro()
