@@ -46,5 +46,13 @@ inline bool WriteString(WStringView file, WStringView section, WStringView key, 
 inline bool WriteInt(WStringView file, WStringView section, WStringView key, int value) {
     return WriteInt(ToUtf8(file), section, key, value);
 }
+inline bool DeleteKey(WStringView file, WStringView section, WStringView key) {
+    return DeleteKey(ToUtf8(file), section, key);
+}
+inline bool DeleteSection(WStringView file, WStringView section) { return DeleteSection(ToUtf8(file), section); }
+inline std::vector<WString> ReadKeys(WStringView file, WStringView section) {
+    return ReadKeys(ToUtf8(file), section);
+}
+inline std::vector<WString> ReadSections(WStringView file) { return ReadSections(ToUtf8(file)); }
 
 }  // namespace ini

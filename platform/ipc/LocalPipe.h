@@ -1,0 +1,64 @@
+// A local pipe between processes of one user: one server that receives one
+// message per client, and clients that connect and send one message. Made
+// of a Unix-domain packet socket in the runtime folder, named after the pipe
+// name ("\\.\pipe\" prefix dropped, the rest sanitised). Messages are bytes;
+// the station sends a UTF-16LE path.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Event.h"
+
+namespace ipc {
+
+// Native path of the socket of a pipe name; empty without a runtime folder.
+std::string PipeSocketPath(std::string_view pipeName);
+
+class PipeServer {
+public:
+    // The longest message a read returns; the rest of a longer one is dropped.
+    static constexpr std::size_t kMaxMessage = 1024;
+    // How long a connected client has to send its message.
+    static constexpr Milliseconds kClientTimeout{1000};
+
+    PipeServer() = default;
+    ~PipeServer();  // Close()
+    PipeServer(const PipeServer&) = delete;
+    PipeServer& operator=(const PipeServer&) = delete;
+
+    // Creates the server end; false when it cannot, or when another server
+    // of that name is alive (there is exactly one).
+    bool Create(std::string_view pipeName);
+    bool IsOpen() const;
+
+    enum class Result { Message, Stopped, TimedOut, Closed };
+    // Waits for a client and reads its message. A client that sends nothing
+    // in time, or another user's client, is dropped and the wait goes on.
+    // Returns promptly when stop is set (the signal is not consumed) or when
+    // another thread closes the server.
+    Result ReadMessage(std::vector<std::uint8_t>& message, const Event& stop,
+                       std::optional<Milliseconds> timeout = kInfinite);
+    // Closes the server end and removes its socket; safe while another
+    // thread waits in ReadMessage.
+    void Close();
+
+private:
+    Event closing_{true, false};
+    std::mutex readMutex_;  // held by ReadMessage; Close waits for it
+    mutable std::mutex stateMutex_;
+    int listenFd_ = -1;
+    int lockFd_ = -1;
+    std::string path_;
+};
+
+// Connects to the server of pipeName, retrying until timeout (the server
+// may not listen yet), and sends message (at most 64 KiB). True when sent.
+bool SendPipeMessage(std::string_view pipeName, std::span<const std::uint8_t> message, Milliseconds timeout);
+
+}  // namespace ipc
