@@ -4,7 +4,9 @@
 #pragma once
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Event.h"
 #include "platform/base/Text.h"
 #include "platform/base/WinTypes.h"
@@ -20,7 +22,10 @@ namespace win {
 
 // A receiver of messages with a window handle. Closing it (or destroying it)
 // drops its posted messages, kills its timers and releases at once every
-// thread blocked in a SendMessage to it.
+// thread blocked in a SendMessage to it. Handles are never reused within a
+// run. A subclass calls Close() first in its own destructor, so that no
+// message reaches it half destroyed; Close() from a thread other than the
+// main one waits until the main thread has left the target's WindowProc.
 class MessageTarget {
 public:
     MessageTarget();
@@ -60,21 +65,27 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 enum class SendResult { Handled, TargetGone, Cancelled };
 // On the main thread: calls the target at once. On another thread: blocks
 // until the main thread has handled the message, the target closes, or
-// cancel (when given) is set before handling began.
+// cancel (when given) is set before handling began; once handling began it
+// waits for the end, since the handler may be using the lParam buffer.
+// cancel is a manual-reset event (a thread's stop event).
 SendResult SendMessageEx(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result,
                          const Event* cancel = nullptr);
 // SendMessageEx without cancellation; 0 when the target is gone.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Starts (or restarts) timer id of the target: WM_TIMER with wParam = id every
-// ms milliseconds of Clock::Current(). Returns id, 0 when the target is gone.
+// ms milliseconds of Clock::Current() (at least 10). Returns id, 0 when the
+// target is gone or id is 0. A late timer does not catch up missed periods.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms);
 bool KillTimer(HWND hwnd, UINT_PTR id);
 // Tests with a ManualClock: moves the clock forward by ms, firing every due
-// timer at its own due time, in order, dispatching each WM_TIMER.
-void AdvanceClock(class ManualClock& clock, std::uint64_t ms);
+// timer at its own due time, in order, dispatching each WM_TIMER on the
+// calling (main) thread and the messages pending after each. The clock must
+// be the current one (Clock::Replace); otherwise it only moves.
+void AdvanceClock(ManualClock& clock, std::uint64_t ms);
 
-// The same id for the same name in this process, from 0xC000 upwards.
+// The same id for the same name (letter case ignored) in this process, from
+// 0xC000 upwards; 0 for an empty name or when the range is used up.
 UINT RegisterWindowMessage(WStringView name);
 
 // Dispatches the pending messages of the main thread; returns at once when
@@ -85,23 +96,44 @@ void PumpMessages();
 // messages after each wait.
 void WaitWithMessageLoop(DWORD ms, int count);
 // Waits until ev is signalled, in slices of ms, dispatching pending messages
-// after each slice. With a deadline: false when it passes first.
+// after each slice. With a deadline (on Clock::Current()): false when it
+// passes first. Off the main thread both waits dispatch nothing.
 bool WaitForObjectWithMessageLoop(const Event& ev, DWORD ms,
                                   std::optional<Milliseconds> deadline = std::nullopt);
 
 // Message boxes.
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
 constexpr UINT MB_YESNOCANCEL = 0x3;
 constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_RETRYCANCEL = 0x5;
+constexpr UINT MB_TYPEMASK = 0xF;
 constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONSTOP = MB_ICONERROR;
+constexpr UINT MB_ICONHAND = MB_ICONERROR;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONEXCLAMATION = MB_ICONWARNING;
 constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr UINT MB_ICONASTERISK = MB_ICONINFORMATION;
+constexpr UINT MB_ICONMASK = 0xF0;
+constexpr UINT MB_DEFBUTTON1 = 0x000;
+constexpr UINT MB_DEFBUTTON2 = 0x100;
+constexpr UINT MB_DEFBUTTON3 = 0x200;
+constexpr UINT MB_DEFMASK = 0xF00;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+
+// The answers a box of this type offers, in button order (OK, or Yes No Cancel, ...).
+std::vector<int> ButtonsOf(UINT type);
+// The first button of the type: what a box answers when nobody chooses.
+int FirstButton(UINT type);
 
 class MessageBoxService {
 public:
@@ -113,6 +145,7 @@ public:
     static MessageBoxService& Current();
 };
 
+// Shows a box through the installed service; callable from any thread.
 int MessageBox(HWND owner, WStringView text, WStringView caption, UINT type);
 
 }  // namespace win

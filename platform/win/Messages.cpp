@@ -1,0 +1,60 @@
+#include "platform/win/Messages.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/win/MessageQueue.h"
+#include "platform/win/TimerService.h"
+
+namespace win {
+
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return detail::MessageQueue::Instance().Post(hwnd, msg, wParam, lParam);
+}
+
+SendResult SendMessageEx(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                         const Event* cancel) {
+    auto& queue = detail::MessageQueue::Instance();
+    if (!IsMainThread()) return queue.SendFromWorker(hwnd, msg, wParam, lParam, result, cancel);
+    if (cancel && cancel->IsSet()) return SendResult::Cancelled;
+    LRESULT r = 0;
+    if (!queue.Call(hwnd, msg, wParam, lParam, &r)) return SendResult::TargetGone;
+    if (result) *result = r;
+    return SendResult::Handled;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    SendMessageEx(hwnd, msg, wParam, lParam, &result);
+    return result;
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms) {
+    if (id == 0) return 0;  // 0 is the failure result, so it cannot name a timer
+    return detail::TimerService::Instance().Set(hwnd, id, ms) ? id : 0;
+}
+
+bool KillTimer(HWND hwnd, UINT_PTR id) { return detail::TimerService::Instance().Kill(hwnd, id); }
+
+void AdvanceClock(ManualClock& clock, std::uint64_t ms) { detail::TimerService::Instance().Advance(clock, ms); }
+
+UINT RegisterWindowMessage(WStringView name) {
+    constexpr UINT kFirst = 0xC000;
+    constexpr UINT kLast = 0xFFFF;
+    static std::mutex mutex;
+    static std::map<WString, UINT> ids;
+    static UINT next = kFirst;
+    if (name.empty()) return 0;
+    std::lock_guard lock(mutex);
+    auto [it, added] = ids.try_emplace(FoldCase(name), next);
+    if (added) {
+        if (next > kLast) {
+            ids.erase(it);
+            return 0;
+        }
+        ++next;
+    }
+    return it->second;
+}
+
+}  // namespace win

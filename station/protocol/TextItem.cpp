@@ -1,0 +1,36 @@
+#include "station/protocol/TextItem.h"
+
+namespace classroom {
+
+void WriteRecord(ByteWriter& w, const AnswerEntry& e) {
+    w.Bytes(e.key).Bytes(e.chosen).U8(e.correct).U8(e.score);
+}
+
+void ReadRecord(ByteReader& r, AnswerEntry& e) {
+    auto key = r.Bytes(6);
+    if (key.size() == 6) std::copy(key.begin(), key.end(), e.key.begin());
+    auto chosen = r.Bytes(6);
+    if (chosen.size() == 6) std::copy(chosen.begin(), chosen.end(), e.chosen.begin());
+    e.correct = r.U8();
+    e.score = r.U8();
+}
+
+void WriteRecord(ByteWriter& w, const TextItem& item) {
+    w.U32(item.kind).F32(item.timeMs).U8(item.answerCount).Zeros(3).I32(item.answerTime);
+    WriteTextField(w, item.text, TextItem::kTextChars);
+    WriteRecord(w, item.answer);
+    w.Zeros(2);
+}
+
+void ReadRecord(ByteReader& r, TextItem& item) {
+    item.kind = r.U32();
+    item.timeMs = r.F32();
+    item.answerCount = r.U8();
+    r.Skip(3);
+    item.answerTime = r.I32();
+    item.text = ReadTextField(r, TextItem::kTextChars);
+    ReadRecord(r, item.answer);
+    r.Skip(2);
+}
+
+}  // namespace classroom
