@@ -3,6 +3,8 @@
 // references and answer QueryInterface with one identity.
 #pragma once
 #include <atomic>
+#include <cstddef>
+#include <utility>
 
 #include "platform/base/Guid.h"
 #include "platform/base/HResult.h"
@@ -112,6 +114,9 @@ public:
 
     // The controlling unknown: the outer object when aggregated, else this object.
     IUnknown* GetOwner() const { return owner_; }
+    // This object's own IUnknown, which never delegates: what an aggregating
+    // outer object holds to control the inner object's lifetime.
+    IUnknown* NonDelegatingUnknown() { return &self_; }
     const char* Name() const { return name_; }
 
 private:
@@ -137,7 +142,9 @@ HRESULT GetInterface(IUnknown* pUnk, void** ppv);
     ULONG AddRef() override { return GetOwner()->AddRef(); }                                     \
     ULONG Release() override { return GetOwner()->Release(); }
 
-// Module-wide counts that DllCanUnloadNow reads.
+// Module-wide counts that DllCanUnloadNow reads. Every shared object that
+// links this library keeps its own counts (plug-ins are linked so that their
+// references bind inside themselves).
 namespace com {
 long ObjectCount();
 long LockCount();

@@ -1,0 +1,128 @@
+#include "filters/Hathermoor/HathermoorPin.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "filters/Hathermoor/Hathermoor.h"
+#include "filters/common/CastAddress.h"
+#include "filters/common/CastDatagram.h"
+#include "platform/dshow/EventCodes.h"
+
+namespace {
+
+constexpr auto kIdleWait = std::chrono::milliseconds(10);
+
+}  // namespace
+
+CHathermoorPin::CHathermoorPin(const char* objectName, HRESULT* phr, CHathermoor* filter, LPCWSTR pinName)
+    : CSourceStream(objectName, phr, filter, pinName),
+      m_pHathermoor(filter),
+      m_buffer(new (std::nothrow) std::uint8_t[kCastReceiveBuffer]()) {
+    if (!m_buffer && phr) *phr = E_OUTOFMEMORY;
+}
+
+CHathermoorPin::~CHathermoorPin() {
+    // The streaming thread runs this class's loop: end it while the class still exists.
+    if (ThreadExists()) {
+        Stop();
+        Exit();
+        Close();
+    }
+    m_socket.Close();
+}
+
+HRESULT CHathermoorPin::SetAddress(const char* group, int port) {
+    if (m_socket.Open(0, group, static_cast<UINT>(CastDataPort(port)), 1)) m_socket.SetNonBlocking(true);
+    return S_OK;
+}
+
+HRESULT CHathermoorPin::SetMediaTypeBlock(const BYTE* block) {
+    if (!block) return E_POINTER;
+    CAutoLock lock(m_pFilter->pStateLock());
+    std::memcpy(m_typeCopy.data(), block, m_typeCopy.size());
+    auto type = ReadMediaTypeBlockCopy(m_typeCopy);
+    if (!type) return E_INVALIDARG;
+    m_blockType = *type;
+    m_bTypeKnown = true;
+    return S_OK;
+}
+
+HRESULT CHathermoorPin::BlockMediaType(CMediaType* pmt) {
+    if (!pmt) return E_POINTER;
+    CAutoLock lock(m_pFilter->pStateLock());
+    if (!m_bTypeKnown) return E_FAIL;
+    return pmt->Set(m_blockType);
+}
+
+HRESULT CHathermoorPin::RequestBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props, long count, long size) {
+    if (!allocator || !props) return E_POINTER;
+    CAutoLock lock(m_pFilter->pStateLock());
+    props->cBuffers = count;
+    props->cbBuffer = size;
+    if (props->cbAlign <= 0) props->cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual;
+    HRESULT hr = allocator->SetProperties(props, &actual);
+    if (FAILED(hr)) return hr;
+    return actual.cbBuffer < size ? E_FAIL : S_OK;
+}
+
+std::size_t CHathermoorPin::ReceiveDatagram() {
+    if (!m_buffer || !m_socket.IsOpen()) {
+        std::this_thread::sleep_for(kIdleWait);
+        return 0;
+    }
+    const std::span<std::uint8_t> buffer(m_buffer.get(), kCastReceiveBuffer);
+    m_fromLength = sizeof m_from;
+    long n = m_socket.ReceiveFrom(buffer, &m_from, &m_fromLength);
+    if (n <= 0) {
+        // Nothing queued: wait a little, and take what arrives meanwhile.
+        if (!m_socket.WaitReadable(kIdleWait)) return 0;
+        n = m_socket.ReceiveFrom(buffer, &m_from, &m_fromLength);
+    }
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void CHathermoorPin::ClearReceived(std::size_t length) {
+    if (m_buffer && length > 0) std::memset(m_buffer.get(), 0, std::min(length, kCastReceiveBuffer));
+}
+
+HRESULT CHathermoorPin::DoBufferProcessingLoop() {
+    OnThreadStartPlay();
+    Command command;
+    do {
+        while (!CheckRequest(&command)) {
+            IMediaSample* sample = nullptr;
+            HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+            if (FAILED(hr) || !sample) {
+                std::this_thread::sleep_for(kIdleWait);
+                continue;
+            }
+            hr = FillBuffer(sample);
+            if (hr == S_OK) {
+                hr = Deliver(sample);
+                sample->Release();
+                if (hr != S_OK) return S_OK;
+            } else if (hr == S_CAST_NODATA) {
+                sample->Release();
+                std::this_thread::sleep_for(kIdleWait);
+            } else if (hr == S_FALSE) {
+                sample->Release();
+                DeliverEndOfStream();
+                return S_OK;
+            } else {
+                sample->Release();
+                DeliverEndOfStream();
+                m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+                return hr;
+            }
+        }
+        if (command == CMD_RUN || command == CMD_PAUSE) {
+            Reply(static_cast<DWORD>(S_OK));
+        } else if (command != CMD_STOP) {
+            Reply(static_cast<DWORD>(E_UNEXPECTED));
+        }
+    } while (command != CMD_STOP);
+    return S_FALSE;
+}

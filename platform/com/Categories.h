@@ -1,0 +1,22 @@
+// Filter categories with the platform's GUID values: the device enumerator
+// lists a category's members, the registry keeps filter records under
+// "CLSID\{category}\Instance\{clsid}".
+#pragma once
+#include "platform/base/Guid.h"
+
+// {DA4E3DA0-D07D-11D0-BD50-00A0C911CE86}
+inline constexpr CLSID CLSID_ActiveMovieCategories = MakeGuid(0xDA4E3DA0, 0xD07D, 0x11D0, 0xBD, 0x50, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
+// {083863F1-70DE-11D0-BD40-00A0C911CE86}: DirectShow filters registered by plug-ins
+inline constexpr CLSID CLSID_LegacyAmFilterCategory = MakeGuid(0x083863F1, 0x70DE, 0x11D0, 0xBD, 0x40, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
+// {33D9A762-90C8-11D0-BD43-00A0C911CE86}
+inline constexpr CLSID CLSID_AudioInputDeviceCategory = MakeGuid(0x33D9A762, 0x90C8, 0x11D0, 0xBD, 0x43, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
+// {860BB310-5D01-11D0-BD3B-00A0C911CE86}
+inline constexpr CLSID CLSID_VideoInputDeviceCategory = MakeGuid(0x860BB310, 0x5D01, 0x11D0, 0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
+// {33D9A760-90C8-11D0-BD43-00A0C911CE86}
+inline constexpr CLSID CLSID_VideoCompressorCategory = MakeGuid(0x33D9A760, 0x90C8, 0x11D0, 0xBD, 0x43, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
+// {33D9A761-90C8-11D0-BD43-00A0C911CE86}
+inline constexpr CLSID CLSID_AudioCompressorCategory = MakeGuid(0x33D9A761, 0x90C8, 0x11D0, 0xBD, 0x43, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
+// {E0F158E1-CB04-11D0-BD4E-00A0C911CE86}
+inline constexpr CLSID CLSID_AudioRendererCategory = MakeGuid(0xE0F158E1, 0xCB04, 0x11D0, 0xBD, 0x4E, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
+// {4EFE2452-168A-11D1-BC76-00C04FB9453B}
+inline constexpr CLSID CLSID_MidiRendererCategory = MakeGuid(0x4EFE2452, 0x168A, 0x11D1, 0xBC, 0x76, 0x00, 0xC0, 0x4F, 0xB9, 0x45, 0x3B);

@@ -1,0 +1,42 @@
+// Graph event codes (IMediaEventEx) and their printable names.
+#pragma once
+#include <string>
+
+enum : long {
+    EC_COMPLETE = 0x01,
+    EC_USERABORT = 0x02,
+    EC_ERRORABORT = 0x03,
+    EC_TIME = 0x04,
+    EC_REPAINT = 0x05,
+    EC_STREAM_ERROR_STOPPED = 0x06,
+    EC_STREAM_ERROR_STILLPLAYING = 0x07,
+    EC_ERROR_STILLPLAYING = 0x08,
+    EC_PALETTE_CHANGED = 0x09,
+    EC_VIDEO_SIZE_CHANGED = 0x0A,
+    EC_QUALITY_CHANGE = 0x0B,
+    EC_SHUTTING_DOWN = 0x0C,
+    EC_CLOCK_CHANGED = 0x0D,
+    EC_PAUSED = 0x0E,
+    EC_OPENING_FILE = 0x10,
+    EC_BUFFERING_DATA = 0x11,
+    EC_FULLSCREEN_LOST = 0x12,
+    EC_ACTIVATE = 0x13,
+    EC_NEED_RESTART = 0x14,
+    EC_WINDOW_DESTROYED = 0x15,
+    EC_DISPLAY_CHANGED = 0x16,
+    EC_STARVATION = 0x17,
+    EC_STREAM_CONTROL_STOPPED = 0x1A,
+    EC_STREAM_CONTROL_STARTED = 0x1B,
+    EC_END_OF_SEGMENT = 0x1C,
+    EC_SEGMENT_STARTED = 0x1D,
+    EC_LENGTH_CHANGED = 0x1E,
+    EC_DEVICE_LOST = 0x1F,
+    EC_STEP_COMPLETE = 0x24,
+    EC_STATE_CHANGE = 0x32,
+    EC_GRAPH_CHANGED = 0x50,
+    EC_CLOCK_UNSET = 0x51,
+    EC_USER = 0x8000,
+};
+
+// "EC_COMPLETE" and so on; "EC_0x%04X" for a code without a name.
+std::string EventCodeName(long code);
