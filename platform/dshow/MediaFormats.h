@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/base/Bytes.h"
+#include "platform/base/WinStructs.h"
 #include "platform/base/WinTypes.h"
 
 // Time in 100-ns units.
@@ -17,8 +18,6 @@ constexpr REFERENCE_TIME MILLISECONDS = 10000;  // per millisecond
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
 constexpr WORD WAVE_FORMAT_IEEE_FLOAT = 3;
-constexpr DWORD BI_RGB = 0;
-constexpr DWORD BI_BITFIELDS = 3;
 
 #pragma pack(push, 2)
 struct WAVEFORMATEX {
@@ -34,27 +33,6 @@ struct WAVEFORMATEX {
 static_assert(sizeof(WAVEFORMATEX) == 18, "WAVEFORMATEX is 18 bytes");
 constexpr std::size_t kWaveFormatExSize = 18;
 
-struct RECT {
-    LONG left = 0;
-    LONG top = 0;
-    LONG right = 0;
-    LONG bottom = 0;
-};
-
-struct BITMAPINFOHEADER {
-    DWORD biSize = 40;
-    LONG biWidth = 0;
-    LONG biHeight = 0;
-    WORD biPlanes = 1;
-    WORD biBitCount = 0;
-    DWORD biCompression = BI_RGB;
-    DWORD biSizeImage = 0;
-    LONG biXPelsPerMeter = 0;
-    LONG biYPelsPerMeter = 0;
-    DWORD biClrUsed = 0;
-    DWORD biClrImportant = 0;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
 constexpr std::size_t kBitmapInfoHeaderSize = 40;
 
 struct VIDEOINFOHEADER {

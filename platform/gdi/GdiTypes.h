@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/base/WinStructs.h"
 #include "platform/base/WinTypes.h"
 
 using COLORREF = DWORD;
@@ -17,20 +18,6 @@ constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
 
-struct POINT {
-    LONG x = 0;
-    LONG y = 0;
-};
-struct SIZE {
-    LONG cx = 0;
-    LONG cy = 0;
-};
-struct RECT {
-    LONG left = 0;
-    LONG top = 0;
-    LONG right = 0;
-    LONG bottom = 0;
-};
 
 class CPoint : public POINT {
 public:
@@ -111,12 +98,6 @@ struct PALETTEENTRY {
     BYTE peGreen = 0;
     BYTE peBlue = 0;
     BYTE peFlags = 0;
-};
-struct RGBQUAD {
-    BYTE rgbBlue = 0;
-    BYTE rgbGreen = 0;
-    BYTE rgbRed = 0;
-    BYTE rgbReserved = 0;
 };
 
 // Raster operations of the blits (ternary codes as the system names them).

@@ -1,14 +1,10 @@
 #include "station/protocol/SocketSupport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstring>
 
 #include "platform/base/Bytes.h"
+#include "platform/net/OwnAddress.h"
 
 bool InitWinsock() {
     std::signal(SIGPIPE, SIG_IGN);
@@ -17,10 +13,28 @@ bool InitWinsock() {
 
 void CleanupWinsock() {}
 
+namespace {
+
+// The channel keeps addresses as u32 whose little-endian bytes are the
+// network-order octets; the platform layer keeps the raw s_addr.
+std::uint32_t FromSocketAddress(std::uint32_t sAddr) {
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &sAddr, 4);
+    return LoadU32(bytes);
+}
+
+std::uint32_t ToSocketAddress(std::uint32_t address) {
+    std::uint8_t bytes[4];
+    StoreU32(bytes, address);
+    std::uint32_t sAddr;
+    std::memcpy(&sAddr, bytes, 4);
+    return sAddr;
+}
+
+}  // namespace
+
 bool GetLocalComputerName(WString& name) {
-    char host[256] = {};
-    WString result;
-    if (::gethostname(host, sizeof host - 1) == 0) result = FromUtf8(host);
+    WString result = net::ComputerNameW();
     if (result.size() > 255) result.resize(255);
     name = result.empty() ? WString(u"Anonymous") : result;
     return true;
@@ -29,47 +43,17 @@ bool GetLocalComputerName(WString& name) {
 bool GetLocalIPAddress(std::uint32_t& address) { return GetLocalIPAddress(address, kDefaultRouteGroup); }
 
 bool GetLocalIPAddress(std::uint32_t& address, std::string_view group) {
-    std::uint32_t groupAddress = 0;
-    if (!ParseIPv4(group, groupAddress)) return false;
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    // Connecting a datagram socket only looks up the route; nothing is sent.
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(9);
-    std::uint8_t bytes[4];
-    StoreU32(bytes, groupAddress);
-    std::memcpy(&to.sin_addr.s_addr, bytes, 4);
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
-              ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
-              local.sin_addr.s_addr != htonl(INADDR_ANY);
-    ::close(fd);
-    if (!ok) return false;
-    std::memcpy(bytes, &local.sin_addr.s_addr, 4);
-    address = LoadU32(bytes);
+    if (!net::ParseAddress(group)) return false;
+    address = FromSocketAddress(net::GetLocalIPAddress(group, 9));
     return true;
 }
 
 bool ParseIPv4(std::string_view text, std::uint32_t& address) {
     if (text.size() > 15) return false;
-    char buffer[16] = {};
-    std::memcpy(buffer, text.data(), text.size());
-    in_addr a{};
-    if (::inet_pton(AF_INET, buffer, &a) != 1) return false;
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &a.s_addr, 4);
-    address = LoadU32(bytes);
+    auto parsed = net::ParseAddress(text);
+    if (!parsed) return false;
+    address = FromSocketAddress(*parsed);
     return true;
 }
 
-std::string FormatIPv4(std::uint32_t address) {
-    std::uint8_t bytes[4];
-    StoreU32(bytes, address);
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr a{};
-    std::memcpy(&a.s_addr, bytes, 4);
-    ::inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
+std::string FormatIPv4(std::uint32_t address) { return net::AddressText(ToSocketAddress(address)); }

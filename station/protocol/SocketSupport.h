@@ -19,8 +19,8 @@ bool GetLocalComputerName(WString& name);
 constexpr std::string_view kDefaultRouteGroup = "236.2.6.1";
 
 // This station's IPv4 address (network order): the source address of the
-// route to the class-room group. False when there is no such route (out is
-// left untouched).
+// route to the class-room group, else the first address of an interface that
+// is up, else 127.0.0.1. False only for a malformed group (out untouched).
 bool GetLocalIPAddress(std::uint32_t& address);
 bool GetLocalIPAddress(std::uint32_t& address, std::string_view group);
 

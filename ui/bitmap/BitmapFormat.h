@@ -18,10 +18,6 @@ constexpr std::size_t kMaxColorEntries = 256;
 constexpr std::size_t kInfoBlockSize = kInfoHeaderSize + 4 * kMaxColorEntries;  // 1064
 static_assert(kInfoBlockSize == 1064);
 
-constexpr DWORD BI_RGB = 0;
-constexpr DWORD BI_RLE8 = 1;
-constexpr DWORD BI_RLE4 = 2;
-constexpr DWORD BI_BITFIELDS = 3;
 constexpr UINT DIB_RGB_COLORS = 0;
 
 struct BITMAPFILEHEADER {
@@ -30,20 +26,6 @@ struct BITMAPFILEHEADER {
     WORD bfReserved1 = 0;
     WORD bfReserved2 = 0;
     DWORD bfOffBits = 0;
-};
-
-struct BITMAPINFOHEADER {
-    DWORD biSize = 0;
-    LONG biWidth = 0;
-    LONG biHeight = 0;
-    WORD biPlanes = 0;
-    WORD biBitCount = 0;
-    DWORD biCompression = 0;
-    DWORD biSizeImage = 0;
-    LONG biXPelsPerMeter = 0;
-    LONG biYPelsPerMeter = 0;
-    DWORD biClrUsed = 0;
-    DWORD biClrImportant = 0;
 };
 
 // Information header with a full colour table.
