@@ -1,9 +1,10 @@
 # Helpers every folder uses to declare its tests and plug-ins.
 
-# The sanitizer builds build and run only the tests labelled for them:
-# label "asan" for the ASan+UBSan build, "tsan" for the ThreadSanitizer build.
+# The ASan+UBSan build builds and runs every test (label "asan" marks the
+# tests that must stay clean there); the ThreadSanitizer build only the
+# tests labelled "tsan" (the threaded ones).
 if(LX_SANITIZE STREQUAL "address")
-  set(LX_SANITIZE_LABEL asan)
+  set(LX_SANITIZE_LABEL "")
 elseif(LX_SANITIZE STREQUAL "thread")
   set(LX_SANITIZE_LABEL tsan)
 else()
@@ -30,6 +31,9 @@ function(lx_add_test name)
     set(_main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} lx_test_support GTest::gtest GTest::gmock ${_main} Threads::Threads)
+  # Test code is compiled for speed of building: the code under test keeps
+  # the build's own optimisation.
+  target_compile_options(${name} PRIVATE -O0 -g1)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -30,21 +30,18 @@ if [[ -f "$ROOT/tests/lsan.supp" ]]; then
   export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
 fi
 
-step "Build (RelWithDebInfo)"
-mkdir -p build
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ninja -C build -j "$JOBS"
+# The whole suite runs in the AddressSanitizer + UndefinedBehaviorSanitizer
+# build: every test, the program, the plug-ins and the benchmarks are built
+# there (the plain optimised build is the one scripts/run.sh makes).
+step "Build with AddressSanitizer + UndefinedBehaviorSanitizer"
+mkdir -p build-asan
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DLX_SANITIZE=address
+ninja -C build-asan -j "$JOBS"
 
-step "Tests"
-scripts/netns-run.sh ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 600
+step "Tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+scripts/netns-run.sh ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 900
 
 if [[ "${LX_SKIP_SANITIZERS:-0}" != "1" ]]; then
-  step "Build and tests with AddressSanitizer + UndefinedBehaviorSanitizer"
-  mkdir -p build-asan
-  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DLX_SANITIZE=address -DLX_BUILD_BENCH=OFF
-  ninja -C build-asan -j "$JOBS" lx_sanitize_tests
-  scripts/netns-run.sh ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L asan --timeout 900
-
   step "Build and tests with ThreadSanitizer"
   mkdir -p build-tsan
   configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DLX_SANITIZE=thread -DLX_BUILD_BENCH=OFF

@@ -5,6 +5,7 @@
 // Stop waits for it, after decommitting the input allocator so that an
 // upstream thread waiting for a buffer is released.
 #pragma once
+#include <atomic>
 #include <memory>
 
 #include "platform/dshow/BaseInputPin.h"
@@ -93,9 +94,11 @@ protected:
     // A delivery buffer with the input sample's times and flags.
     HRESULT InitializeOutputSample(IMediaSample* sample, IMediaSample** outSample);
 
-    bool m_bEOSDelivered = false;
-    bool m_bSampleSkipped = false;
-    bool m_bQualityChanged = false;
+    // Written by state changes on the application thread and by Receive on
+    // the streaming thread.
+    std::atomic<bool> m_bEOSDelivered{false};
+    std::atomic<bool> m_bSampleSkipped{false};
+    std::atomic<bool> m_bQualityChanged{false};
     CCritSec m_csFilter;
     CCritSec m_csReceive;
     CTransformInputPin* m_pInput = nullptr;    // owned

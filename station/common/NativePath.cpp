@@ -1,5 +1,7 @@
 #include "NativePath.h"
 
+#include "platform/base/PathNoCase.h"
+
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -46,55 +48,6 @@ std::string ToNativePath(WStringView path) {
     return ToUtf8(mapped);
 }
 
-namespace {
-
-bool Exists(const std::string& path) {
-    struct stat st{};
-    return lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of folder whose name equals name without regard to case; the
-// first in name order when several do.
-std::string MatchInFolder(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return {};
-    WString wanted = FromUtf8(name);
-    std::vector<std::string> matches;
-    while (const dirent* e = readdir(dir)) {
-        std::string entry = e->d_name;
-        if (entry != "." && entry != ".." && EqualsNoCase(FromUtf8(entry), wanted)) matches.push_back(entry);
-    }
-    closedir(dir);
-    if (matches.empty()) return {};
-    return *std::min_element(matches.begin(), matches.end());
-}
-
-}  // namespace
-
-std::string ResolvePathNoCase(const std::string& nativePath) {
-    if (nativePath.empty() || Exists(nativePath)) return nativePath;
-    std::string resolved;
-    std::size_t pos = 0;
-    if (nativePath.front() == '/') {
-        resolved = "/";
-        pos = 1;
-    }
-    while (pos <= nativePath.size()) {
-        std::size_t slash = nativePath.find('/', pos);
-        std::string part = nativePath.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-        if (!part.empty()) {
-            std::string candidate = resolved + part;
-            if (!Exists(candidate)) {
-                std::string found = MatchInFolder(resolved, part);
-                if (!found.empty()) candidate = resolved + found;
-            }
-            resolved = candidate;
-        }
-        if (slash == std::string::npos) break;
-        if (resolved.empty() || resolved.back() != '/') resolved.push_back('/');
-        pos = slash + 1;
-    }
-    return resolved;
-}
+std::string ResolvePathNoCase(const std::string& nativePath) { return pathcase::Resolve(nativePath); }
 
 std::string ResolvePathNoCase(WStringView path) { return ResolvePathNoCase(ToNativePath(path)); }

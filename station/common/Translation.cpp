@@ -13,7 +13,7 @@ namespace {
 constexpr char kLanguageFileName[] = "language.ini";
 constexpr char16_t kSection[] = u"Language";
 constexpr char16_t kEnglish[] = u"English";
-// Buffers of the original fixed fields: the language name keeps 127
+// Buffers of the fixed text fields: the language name keeps 127
 // characters, a translation 255.
 constexpr std::size_t kLanguageNameBuffer = 128;
 constexpr std::size_t kTranslationBuffer = 256;
@@ -56,14 +56,33 @@ void SetCurrentLanguageName(WStringView name) {
     g_currentLanguage = WString(name);
 }
 
-WString GetLangString(WStringView englishText) {
+namespace {
+
+WString Translate(WStringView englishText, bool remember) {
     std::string file = LanguageFilePath();
     WString language = ini::ReadString(file, kSection, u"Default", kEnglish, kLanguageNameBuffer);
     if (language.empty()) language = kEnglish;
-    SetCurrentLanguageName(language);
+    if (remember) SetCurrentLanguageName(language);
     // A missing key gives the English text whole, not cut to the buffer.
     WString text = ini::ReadString(file, language, englishText, u"", kTranslationBuffer);
     return text.empty() ? WString(englishText) : text;
+}
+
+}  // namespace
+
+WString GetLangString(WStringView englishText) { return Translate(englishText, true); }
+
+WString GetLangStringV(WStringView englishText) { return Translate(englishText, false); }
+
+bool FindSubFolder(WStringView folder, WStringView name) {
+    if (folder.empty() || name.empty()) return false;
+    struct stat st{};
+    return stat(ResolvePathNoCase(ToUtf8(folder) + "/" + ToUtf8(name)).c_str(), &st) == 0;
+}
+
+bool SkinExists(WStringView skinName) {
+    if (skinName.empty()) return false;
+    return FindSubFolder(FromUtf8(ProgramFolder() + "skins"), skinName);
 }
 
 void LanguageList::LoadLanguageList() { LoadLanguageList(LanguageFilePath()); }

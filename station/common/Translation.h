@@ -18,6 +18,15 @@ std::string LanguageFilePath();
 // itself when there is none or it is empty. Translations keep at most 255
 // characters. Rereads the current language name first.
 WString GetLangString(WStringView englishText);
+// The same translation without touching the process-wide current language
+// name (start-up texts before the main dialog exists).
+WString GetLangStringV(WStringView englishText);
+
+// True when an entry named name exists in folder (both non-empty); the name
+// is found without regard to letter case.
+bool FindSubFolder(WStringView folder, WStringView name);
+// True when "skins/<name>" exists in the program folder.
+bool SkinExists(WStringView skinName);
 
 // The current language name as last read by GetLangString or set by a
 // language change ("English" before any read).

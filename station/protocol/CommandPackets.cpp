@@ -61,6 +61,10 @@ OutPacket WindowPosPacket(std::int32_t x, std::int32_t y) {
     return Word(kWordWindowPos, 5, [&](ByteWriter& w) { w.I32(x).I32(y); });
 }
 
+OutPacket TalkCommandPacket(std::uint32_t word, std::uint32_t a, std::uint32_t b) {
+    return Word(word, 5, [&](ByteWriter& w) { w.U32(a).U32(b); });
+}
+
 OutPacket OpenMediaPacket(WStringView path) {
     return Word(kWordOpenMedia, 5, [&](ByteWriter& w) { Write(w, PathBlock{0, WString(path)}); });
 }

@@ -48,6 +48,9 @@ OutPacket LanguagePacket(const LanguageBlock& block);                           
 OutPacket ChangeLanguagePacket(std::uint32_t value);                             // 10020, 2
 OutPacket WfmNamePacket(WStringView name);                                       // 10021, 2
 OutPacket WindowPosPacket(std::int32_t x, std::int32_t y);                       // 10022, 5
+// The talk commands 10006 and 10007 with their two values (5 copies); this
+// system's teacher sends none, the talk engine's own teacher side does.
+OutPacket TalkCommandPacket(std::uint32_t word, std::uint32_t a, std::uint32_t b);
 OutPacket OpenMediaPacket(WStringView path);                                     // 10023, 5
 OutPacket SoundOptionsPacket(const SoundOptionBlock& block);                     // 10025, 5
 OutPacket LoginStatePacket(std::uint32_t address, const RosterEntry& entry);     // 10026, 5

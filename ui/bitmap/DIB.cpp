@@ -7,7 +7,7 @@
 
 #include "platform/base/Bytes.h"
 #include "platform/base/DebugLog.h"
-#include "platform/gdi/PathNoCase.h"
+#include "platform/base/PathNoCase.h"
 #include "ui/bitmap/DibPixels.h"
 
 namespace {

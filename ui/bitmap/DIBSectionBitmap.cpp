@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/gdi/PathNoCase.h"
+#include "platform/base/PathNoCase.h"
 #include "ui/bitmap/BitmapResources.h"
 #include "ui/bitmap/DibPixels.h"
 

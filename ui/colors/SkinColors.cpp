@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/base/Module.h"
-#include "platform/gdi/PathNoCase.h"
+#include "platform/base/PathNoCase.h"
 #include "platform/ini/Profile.h"
 
 namespace {

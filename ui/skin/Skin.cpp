@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/base/Module.h"
-#include "platform/gdi/PathNoCase.h"
+#include "platform/base/PathNoCase.h"
 #include "platform/ini/Profile.h"
 #include "ui/skin/SkinCursors.h"
 #include "ui/skin/SkinToolTip.h"

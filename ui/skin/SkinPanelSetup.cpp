@@ -7,7 +7,7 @@
 #include "SkinPanel.h"
 #include "platform/base/Module.h"
 #include "platform/gdi/GdiObjects.h"
-#include "platform/gdi/PathNoCase.h"
+#include "platform/base/PathNoCase.h"
 #include "platform/ini/AtomicFile.h"
 #include "platform/ini/Profile.h"
 #include "resources/defaultskin/DefaultSkinLayout.h"

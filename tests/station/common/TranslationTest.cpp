@@ -119,3 +119,23 @@ TEST_F(TranslationTest, LanguageListBoundsAndLookups) {
 }
 
 }  // namespace
+
+TEST_F(TranslationTest, StandAloneTranslationLeavesTheCurrentLanguageAlone) {
+    WriteFile(dir.File("language.ini"), "[Language]\nDefault=Chinese\n[Chinese]\nQuit=" + ToUtf8(kChinese) + "\n");
+    SetCurrentLanguageName(u"English");
+    EXPECT_EQ(GetLangStringV(u"Quit"), kChinese);
+    EXPECT_EQ(CurrentLanguageName(), u"English");
+    EXPECT_EQ(GetLangString(u"Quit"), kChinese);
+    EXPECT_EQ(CurrentLanguageName(), u"Chinese");
+}
+
+TEST_F(TranslationTest, SkinFoldersAreLookedUpBesideTheProgram) {
+    std::filesystem::create_directories(dir.Path() / "skins" / "Blue");
+    EXPECT_TRUE(SkinExists(u"Blue"));
+    EXPECT_TRUE(SkinExists(u"blue"));  // letter case does not matter
+    EXPECT_FALSE(SkinExists(u"Green"));
+    EXPECT_FALSE(SkinExists(u""));
+    EXPECT_FALSE(FindSubFolder(u"", u"Blue"));
+    EXPECT_FALSE(FindSubFolder(FromUtf8(dir.Str() + "skins"), u""));
+    EXPECT_TRUE(FindSubFolder(FromUtf8(dir.Str() + "skins"), u"Blue"));
+}

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/gdi/PathNoCase.h"
+#include "platform/base/PathNoCase.h"
 #include "support/TempDir.h"
 
 TEST(PathNoCase, ResolvesEveryComponentWhateverItsCase) {

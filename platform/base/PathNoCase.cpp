@@ -1,4 +1,4 @@
-#include "platform/gdi/PathNoCase.h"
+#include "platform/base/PathNoCase.h"
 
 #include <filesystem>
 #include <system_error>

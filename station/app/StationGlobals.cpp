@@ -1,0 +1,6 @@
+#include "station/app/StationGlobals.h"
+
+StationGlobals& Station() {
+    static StationGlobals globals;
+    return globals;
+}

@@ -1,0 +1,281 @@
+// The main dialog in process, on a fresh program folder with the stand-ins:
+// the teacher window from the default skin, the text controls from
+// [ExternControl], the chat on the wire, dropped files, the hosting contract
+// and the one orderly path of quit, session end and destruction. The dialog
+// lives in test host 0; what it sends is captured in host 1.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "../lesson/WireCapture.h"
+#include "StationFixtures.h"
+#include "platform/base/Module.h"
+#include "platform/ini/Profile.h"
+#include "platform/win/ScriptedMessageBoxes.h"
+#include "station/app/CStationDlg.h"
+#include "station/protocol/ClassPacket.h"
+#include "station/protocol/CommandPackets.h"
+#include "station/protocol/ItemPackets.h"
+#include "support/NetHosts.h"
+#include "support/TempDir.h"
+#include "ui/skin/SkinPanel.h"
+
+namespace {
+
+// The built-in dll.ini sets ClassRoom=1.
+constexpr int kClassroom = 1;
+const std::string kQuestion = "Close students at once?";
+
+class StationDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!InPrivateNetns()) GTEST_SKIP() << "needs the private network namespace (scripts/netns-run.sh)";
+        hosts_.emplace(2);
+        ASSERT_TRUE(hosts_->Ok());
+        UsePrivateRuntimeFolder(scratch_);
+        ::setenv("HOME", scratch_.File("home").c_str(), 1);
+        CopyProgramFiles(program_, {"Pelrigo.so", "Wardhelm.so", "audio.so"});
+        OverrideProgramFolder(program_.Str());
+        outsideLog_ = scratch_.File("outside.log");
+        ::setenv("LX_OUTSIDE_LOG", outsideLog_.c_str(), 1);
+        inHost0_.emplace(*hosts_, 0);
+        {
+            NetHosts::Enter in(*hosts_, 1);
+            capture_.emplace(kClassroom);
+        }
+        ASSERT_TRUE(capture_->Ok());
+    }
+    void TearDown() override {
+        dialog_.reset();
+        capture_.reset();
+        inHost0_.reset();
+        ::unsetenv("LX_OUTSIDE_LOG");
+        OverrideProgramFolder("");
+    }
+
+    CStationDlg& Open() {
+        dialog_ = std::make_unique<CStationDlg>();
+        EXPECT_TRUE(dialog_->OnInitDialog());
+        dialog_->show();
+        return *dialog_;
+    }
+    std::string Dll() const { return program_.File("dll.ini"); }
+    WString MyWnd() const { return ini::ReadString(Dll(), u"General", u"MyWnd", u"(missing)"); }
+    std::vector<SentPacket> Capture(const std::function<void()>& action) {
+        return capture_->Run(dialog_->LangMachine().LessonCtrl(), action);
+    }
+    int Questions() const {
+        int n = 0;
+        for (const WString& t : boxes_.Texts()) n += ToUtf8(t) == kQuestion ? 1 : 0;
+        return n;
+    }
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            win::PumpMessages();
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    static void PumpFor(std::chrono::milliseconds time) {
+        const auto until = std::chrono::steady_clock::now() + time;
+        PumpUntil([until] { return std::chrono::steady_clock::now() > until; });
+    }
+    static void PressEnter(QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+    }
+
+    TempDir program_;
+    TempDir scratch_;
+    std::string outsideLog_;
+    win::ScriptedMessageBoxes boxes_;
+    std::optional<NetHosts> hosts_;
+    std::optional<NetHosts::Enter> inHost0_;
+    std::optional<WireCapture> capture_;
+    std::unique_ptr<CStationDlg> dialog_;
+};
+
+TEST_F(StationDialog, OpensTheTeacherWindowFromTheDefaultSkin) {
+    CStationDlg& dlg = Open();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Lexaria - Teacher"));
+    EXPECT_EQ(MyWnd(), FormatW("%d", static_cast<int>(dlg.Hwnd())));
+    EXPECT_GE(dlg.QuorvelMessage(), 0xC000u);
+    EXPECT_EQ(dlg.QuorvelMessage(), win::RegisterWindowMessage(u"dlltoquorvel"));
+    EXPECT_GT(dlg.width(), 400);
+    EXPECT_GT(dlg.height(), 300);
+    // The default skin places five controls and has no play-speed status.
+    EXPECT_EQ(dlg.SyncTextControl()->geometry(), QRect(465, 324, 323, 40));
+    EXPECT_EQ(dlg.ChatInput()->geometry(), QRect(325, 542, 450, 19));
+    EXPECT_TRUE(dlg.ChatHistoryControl()->isVisible());
+    EXPECT_FALSE(dlg.SpeedStatus()->isVisible());
+    EXPECT_EQ(static_cast<QLabel*>(dlg.EnterLabel())->text(), QStringLiteral("Enter:"));
+    // The mirror driver was unloaded when the controller was made.
+    EXPECT_EQ(CountLines(outsideLog_, "Pelrigo UnloadDriver"), 1);
+
+    const QImage shot = dlg.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    if (const std::string folder = ArtifactFolder(); !folder.empty()) {
+        EXPECT_TRUE(shot.save(QString::fromStdString(folder + "teacher-window-offscreen.png")));
+    }
+}
+
+TEST_F(StationDialog, SkinDecidesWhichControlsShowAndTheSpeedStatusColours) {
+    CStationDlg& dlg = Open();
+    const std::string skinIni = dlg.LangMachine().SkinPanel()->IniPath();
+    ini::WriteString(skinIni, u"ExternControl", u"CLabel_SpeedStatus", u"10 20 110 40");
+    ini::WriteString(skinIni, u"Color", u"CLabel_SpeedStatusBackColor", u"300 -5 128");
+    ini::DeleteKey(skinIni, u"ExternControl", u"CLabel_Question");
+    dlg.RelayoutLabels();
+    EXPECT_TRUE(dlg.SpeedStatus()->isVisible());
+    EXPECT_EQ(dlg.SpeedStatus()->geometry(), QRect(10, 20, 100, 20));
+    EXPECT_EQ(dlg.SpeedStatus()->palette().color(QPalette::Base), QColor(255, 0, 128));
+    EXPECT_EQ(dlg.SpeedStatus()->palette().color(QPalette::Text), QColor(255, 255, 255));
+    EXPECT_FALSE(dlg.QuestionControl()->isVisible());
+}
+
+// The chat records among what was sent.
+std::vector<classroom::ChatBlock> ChatsIn(const std::vector<SentPacket>& sent) {
+    std::vector<classroom::ChatBlock> chats;
+    for (const SentPacket& p : sent) {
+        if (p.Type() != classroom::kTypeItems) continue;
+        const std::vector<std::uint8_t> body = p.Body();
+        auto command = classroom::ParseCommandBody(body, classroom::kMagicItems);
+        if (!command || command->command != classroom::kCmdChat) continue;
+        if (auto chat = classroom::ReadChat(command->args)) chats.push_back(*chat);
+    }
+    return chats;
+}
+
+TEST_F(StationDialog, EnterSendsTheChatLineAndKeepsItInTheHistory) {
+    CStationDlg& dlg = Open();
+    // Nothing to send: Enter sends nothing and the station stays.
+    EXPECT_TRUE(ChatsIn(Capture([&] { PressEnter(dlg.ChatInput()); })).empty());
+    EXPECT_FALSE(dlg.EndRequested());
+    // Neither does Escape close the station, nor closing the window.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dlg, &escape);
+    EXPECT_FALSE(dlg.close());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.EndRequested());
+
+    dlg.ChatInput()->setText(QStringLiteral("Good morning"));
+    const auto chats = ChatsIn(Capture([&] { PressEnter(dlg.ChatInput()); }));
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0].line, u"Teacher: Good morning\r\n");
+    EXPECT_EQ(chats[0].address, dlg.LangMachine().LessonCtrl().OwnAddress());
+    EXPECT_EQ(dlg.ChatHistory(), u"Teacher: Good morning\r\n");
+    EXPECT_TRUE(dlg.ChatInput()->text().isEmpty());
+
+    // The input holds 500 characters at most.
+    dlg.ChatInput()->setText(QString(501, QLatin1Char('a')));
+    EXPECT_EQ(dlg.ChatInput()->text().size(), 500);
+
+    dlg.AppendChatMessage(u"Ann: Hello\r\n");
+    EXPECT_EQ(dlg.ChatHistory(), u"Teacher: Good morning\r\nAnn: Hello\r\n");
+}
+
+TEST_F(StationDialog, OnlyTheFirstDroppedFileIsOpened) {
+    CStationDlg& dlg = Open();
+    const std::vector<WString> files = {u"/data/one.wav", u"/data/two.wav", u"/data/three.wav"};
+    auto sent = Capture([&] { dlg.OnDropFiles(files); });
+    std::vector<WString> opened;
+    for (const SentPacket& p : sent) {
+        const std::vector<std::uint8_t> body = p.Body();
+        auto command = classroom::ParseCommandBody(body, classroom::kMagicCommand);
+        if (p.Type() != classroom::kTypeCommand || !command || command->command != classroom::kWordOpenMedia) continue;
+        if (auto path = classroom::ReadPathArg(command->args)) opened.push_back(path->path);
+    }
+    EXPECT_EQ(opened, std::vector<WString>{u"/data/one.wav"});
+}
+
+// The skin's Quit with a student online: the question comes once, although
+// the quit and the window's destruction both reach it; the hosting program
+// is told; MyWnd is emptied.
+TEST_F(StationDialog, QuitAsksOnceAndTellsTheHost) {
+    int hostMessages = 0;
+    win::FunctionTarget host([&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        EXPECT_EQ(msg, 0x8123u);
+        EXPECT_EQ(w, 0u);
+        EXPECT_EQ(l, 0);
+        ++hostMessages;
+        return 0;
+    });
+    CStationDlg& dlg = Open();
+    ini::WriteString(Dll(), u"General", u"ParentWnd", FormatW("%d", static_cast<int>(host.Hwnd())));
+    ini::WriteString(Dll(), u"General", u"ParentMsg", FormatW("%d", 0x8123));
+    ASSERT_TRUE(dlg.LangMachine().SeatLayout().AddStudent(0x0A63000Bu, u"PC07"));
+
+    dlg.LangMachine().OnQuit();
+    dlg.LangMachine().OnQuit();  // a second Quit while one runs does nothing
+    ASSERT_TRUE(PumpUntil([&] { return dlg.EndRequested(); }));
+    EXPECT_FALSE(dlg.IsRunning());
+    EXPECT_EQ(MyWnd(), u"");
+    dlg.DestroyWindow();
+    dlg.DestroyWindow();
+    PumpUntil([&] { return hostMessages > 0; });
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(hostMessages, 1);
+    EXPECT_TRUE(dlg.IsDestroyed());
+    EXPECT_LE(CountLines(outsideLog_, "Pelrigo LoadDriver"), 1);
+}
+
+TEST_F(StationDialog, DestructionWithoutQuitEndsInTheSameOrder) {
+    CStationDlg& dlg = Open();
+    ASSERT_TRUE(dlg.LangMachine().SeatLayout().AddStudent(0x0A63000Bu, u"PC07"));
+    dlg.DestroyWindow();
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(MyWnd(), u"");
+    EXPECT_FALSE(dlg.IsRunning());
+    dialog_.reset();
+    EXPECT_EQ(Questions(), 1);
+}
+
+TEST_F(StationDialog, QuitWithoutStudentsAsksNothingAndPostsNothing) {
+    int hostMessages = 0;
+    win::FunctionTarget host([&](UINT, WPARAM, LPARAM) -> LRESULT { return ++hostMessages; });
+    CStationDlg& dlg = Open();
+    ini::WriteString(Dll(), u"General", u"ParentWnd", u"0");
+    ini::WriteString(Dll(), u"General", u"ParentMsg", FormatW("%d", 0x8123));
+    dlg.LangMachine().OnQuit();
+    ASSERT_TRUE(PumpUntil([&] { return dlg.EndRequested(); }));
+    dlg.DestroyWindow();
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(boxes_.Count(), 0u);
+    EXPECT_EQ(hostMessages, 0);
+    EXPECT_EQ(MyWnd(), u"");
+}
+
+TEST_F(StationDialog, OnlyARealEndOfTheSessionEndsTheStation) {
+    CStationDlg& dlg = Open();
+    dlg.OnEndSession(false);
+    EXPECT_FALSE(dlg.EndRequested());
+    EXPECT_FALSE(dlg.LangMachine().IsClosing());
+
+    auto sent = Capture([&] { dlg.OnEndSession(true); });
+    EXPECT_TRUE(dlg.EndRequested());
+    EXPECT_TRUE(dlg.LangMachine().IsClosing());
+    // The logout (command 105) went out before the class-room traffic stopped.
+    bool logout = false;
+    for (const SentPacket& p : sent) {
+        const std::vector<std::uint8_t> body = p.Body();
+        auto command = classroom::ParseCommandBody(body, classroom::kMagicControl);
+        logout = logout || (p.Type() == classroom::kTypeControl && command && command->command == 105);
+    }
+    EXPECT_TRUE(logout);
+    dlg.DestroyWindow();
+    EXPECT_EQ(MyWnd(), u"");
+}
+
+}  // namespace
