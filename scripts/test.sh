@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, and runs the whole
-# suite inside a private network namespace, then the sanitizer builds
-# (AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer) and the
-# fuzz targets for a bounded time.
+# The test command: installs what is missing, builds and runs the whole
+# suite with AddressSanitizer + UndefinedBehaviorSanitizer, the threaded
+# tests again with ThreadSanitizer, and the fuzz targets for a bounded time;
+# every test runs inside a private network namespace.
+# LX_JOBS sets the build and test parallelism; LX_SKIP_SANITIZERS=1 stops
+# after the first run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
