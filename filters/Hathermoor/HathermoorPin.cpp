@@ -88,6 +88,25 @@ void CHathermoorPin::ClearReceived(std::size_t length) {
     if (m_buffer && length > 0) std::memset(m_buffer.get(), 0, std::min(length, kCastReceiveBuffer));
 }
 
+HRESULT CHathermoorPin::FillFromDatagram(IMediaSample* sample, bool receiving, const DeliverFn& deliver) {
+    BYTE* data = nullptr;
+    if (FAILED(sample->GetPointer(&data)) || !data) return E_POINTER;
+    const long size = sample->GetSize();
+    if (!receiving) return S_CAST_NODATA;
+
+    const std::size_t received = ReceiveDatagram();
+    if (received == 0) return S_CAST_NODATA;
+    const CastDelivery d =
+        deliver(Received(received), std::span<std::uint8_t>(data, static_cast<std::size_t>(size > 0 ? size : 0)));
+    ClearReceived(received);
+    if (!d.deliver) return S_CAST_NODATA;
+    sample->SetActualDataLength(static_cast<long>(d.length));
+    sample->SetSyncPoint(d.sync);
+    sample->SetPreroll(d.preroll);
+    sample->SetDiscontinuity(d.discontinuity);
+    return S_OK;
+}
+
 HRESULT CHathermoorPin::DoBufferProcessingLoop() {
     OnThreadStartPlay();
     Command command;

@@ -4,10 +4,12 @@
 // data, so it connects before anything arrives.
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "filters/common/CastMediaTypeBlock.h"
 #include "filters/common/CastRecvSocket.h"
+#include "filters/Hathermoor/HathermoorDelivery.h"
 #include "platform/dshow/Source.h"
 
 class CHathermoor;
@@ -41,6 +43,12 @@ protected:
     std::span<const std::uint8_t> Received(std::size_t length) const { return {m_buffer.get(), length}; }
     // Zeroes what the last datagram left in the receive buffer.
     void ClearReceived(std::size_t length);
+
+    // Takes one datagram (while receiving) and lets deliver copy what it
+    // carries into the sample: S_OK with the sample's length and flags set,
+    // S_CAST_NODATA when nothing usable came.
+    using DeliverFn = std::function<CastDelivery(std::span<const std::uint8_t> datagram, std::span<std::uint8_t> sample)>;
+    HRESULT FillFromDatagram(IMediaSample* sample, bool receiving, const DeliverFn& deliver);
 
     CHathermoor* m_pHathermoor;
 

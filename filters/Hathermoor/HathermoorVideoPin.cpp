@@ -24,20 +24,7 @@ HRESULT CHathermoorVideoPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATO
 }
 
 HRESULT CHathermoorVideoPin::FillBuffer(IMediaSample* sample) {
-    BYTE* data = nullptr;
-    if (FAILED(sample->GetPointer(&data)) || !data) return E_POINTER;
-    const long size = sample->GetSize();
-
-    const std::size_t received = ReceiveDatagram();
-    if (received == 0) return S_CAST_NODATA;
-    const CastDelivery d = DeliverVideoDatagram(Received(received),
-                                                std::span<std::uint8_t>(data, static_cast<std::size_t>(size > 0 ? size : 0)),
-                                                m_bSyncSeen);
-    ClearReceived(received);
-    if (!d.deliver) return S_CAST_NODATA;
-    sample->SetActualDataLength(static_cast<long>(d.length));
-    sample->SetSyncPoint(d.sync);
-    sample->SetPreroll(d.preroll);
-    sample->SetDiscontinuity(d.discontinuity);
-    return S_OK;
+    return FillFromDatagram(sample, true, [this](auto datagram, auto out) {
+        return DeliverVideoDatagram(datagram, out, m_bSyncSeen);
+    });
 }

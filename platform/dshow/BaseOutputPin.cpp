@@ -43,38 +43,39 @@ HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
     return DecideAllocator(m_pInputPin, &m_pAllocator);
 }
 
+namespace {
+
+// Sizes the allocator and hands it to the input pin; on failure it is
+// released and the pointer cleared.
+HRESULT OfferAllocator(CBaseOutputPin& out, IMemInputPin* pin, IMemAllocator** allocator,
+                       const ALLOCATOR_PROPERTIES& props) {
+    ALLOCATOR_PROPERTIES request = props;
+    HRESULT hr = out.DecideBufferSize(*allocator, &request);
+    if (SUCCEEDED(hr)) hr = pin->NotifyAllocator(*allocator, FALSE);
+    if (FAILED(hr)) {
+        (*allocator)->Release();
+        *allocator = nullptr;
+    }
+    return hr;
+}
+
+}  // namespace
+
+// The input pin's own allocator first, then one of this pin's.
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
     *allocator = nullptr;
     ALLOCATOR_PROPERTIES props;
     pin->GetAllocatorRequirements(&props);
     if (props.cbAlign == 0) props.cbAlign = 1;
     HRESULT hr = pin->GetAllocator(allocator);
-    if (SUCCEEDED(hr) && *allocator) {
-        ALLOCATOR_PROPERTIES request = props;
-        hr = DecideBufferSize(*allocator, &request);
-        if (SUCCEEDED(hr)) {
-            hr = pin->NotifyAllocator(*allocator, FALSE);
-            if (SUCCEEDED(hr)) return S_OK;
-        }
-    }
+    if (SUCCEEDED(hr) && *allocator && SUCCEEDED(OfferAllocator(*this, pin, allocator, props))) return S_OK;
     if (*allocator) {
         (*allocator)->Release();
         *allocator = nullptr;
     }
     hr = InitAllocator(allocator);
-    if (SUCCEEDED(hr)) {
-        ALLOCATOR_PROPERTIES request = props;
-        hr = DecideBufferSize(*allocator, &request);
-        if (SUCCEEDED(hr)) {
-            hr = pin->NotifyAllocator(*allocator, FALSE);
-            if (SUCCEEDED(hr)) return S_OK;
-        }
-    }
-    if (*allocator) {
-        (*allocator)->Release();
-        *allocator = nullptr;
-    }
-    return hr;
+    if (SUCCEEDED(hr) && *allocator) return OfferAllocator(*this, pin, allocator, props);
+    return FAILED(hr) ? hr : E_FAIL;
 }
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) { return CreateMemoryAllocator(allocator); }

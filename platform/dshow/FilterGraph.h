@@ -6,6 +6,7 @@
 // collects their events (one EC_COMPLETE once every renderer has finished),
 // and passes seeking, volume and video window calls to the renderers.
 #pragma once
+#include <optional>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -170,7 +171,8 @@ private:
     // State (GraphControl.cpp).
     HRESULT PrepareToPlay();
     HRESULT PauseLocked();
-    HRESULT RunLocked();
+    // Runs from a given stream-time start, or from the clock when none is given.
+    HRESULT RunLocked(std::optional<REFERENCE_TIME> tStart = std::nullopt);
     HRESULT StopLocked();
     REFERENCE_TIME ClockTime() const;
     int CountRenderers() const;

@@ -74,19 +74,20 @@ HRESULT CFilterGraph::PauseLocked() {
     return S_OK;
 }
 
-HRESULT CFilterGraph::RunLocked() {
+HRESULT CFilterGraph::RunLocked(std::optional<REFERENCE_TIME> tStart) {
     if (state_ == State_Running) return S_OK;
     if (state_ == State_Stopped) {
         HRESULT hr = PauseLocked();
         if (FAILED(hr)) return hr;
     }
-    REFERENCE_TIME now = ClockTime();
-    if (freshStart_) {
-        tStart_ = now + kStartOffset;
-        freshStart_ = false;
+    if (tStart) {
+        tStart_ = *tStart;
     } else {
-        tStart_ += now - pausedAt_;
+        // Stream time 0 a little ahead of now, or on from where the pause left it.
+        REFERENCE_TIME now = ClockTime();
+        tStart_ = freshStart_ ? now + kStartOffset : tStart_ + (now - pausedAt_);
     }
+    freshStart_ = false;
     for (const auto& f : DownstreamFirst()) {
         HRESULT hr = f->Run(tStart_);
         if (FAILED(hr)) {
@@ -124,22 +125,7 @@ HRESULT CFilterGraph::Run() {
 
 HRESULT CFilterGraph::Run(REFERENCE_TIME tStart) {
     CAutoLock lock(&graphLock_);
-    if (state_ == State_Running) return S_OK;
-    if (state_ == State_Stopped) {
-        HRESULT hr = PauseLocked();
-        if (FAILED(hr)) return hr;
-    }
-    tStart_ = tStart;
-    freshStart_ = false;
-    for (const auto& f : DownstreamFirst()) {
-        HRESULT hr = f->Run(tStart_);
-        if (FAILED(hr)) {
-            StopLocked();
-            return hr;
-        }
-    }
-    state_ = State_Running;
-    return S_OK;
+    return RunLocked(tStart);
 }
 
 HRESULT CFilterGraph::Pause() {

@@ -131,33 +131,14 @@ private:
     StepBuild out_;
 };
 
-StepBuild BuildLive(std::int32_t code, StepBuildContext& c) {
-    Builder b(c);
+// The steps that build alike in live and material teaching.
+StepBuild BuildSharedStep(std::int32_t code, Builder& b) {
     switch (code) {
-    case step::kOpen:
-        b.CaptureMaster();
-        return b.Finish(1);
     case step::kListen:
         b.OpenMaster();
         b.Then();
         b.RangeMaster();
         return b.Finish(0);
-    case step::kRecord: {
-        b.CaptureMaster();
-        CastRequest& m = b.Current().masterCast;
-        m.grabAudio = 1;
-        m.SetFile(c.masterFile);
-        if (!c.hasVideoCapture) c.captureMode = 0;
-        if (c.captureMode == 1) {
-            m.captureToAvi = 1;
-            m.SetFile(c.captureFile);
-            if (c.captureCounterSwitch == 1 && c.captureCounter > 0)
-                m.SetFile(NumberedFileName(c.captureFile, c.captureCounter));
-        }
-        b.Then();
-        b.RangeMaster();
-        return b.Finish(0);
-    }
     case step::kCompare:
         b.PlaySlave();
         b.Then();
@@ -182,11 +163,38 @@ StepBuild BuildLive(std::int32_t code, StepBuildContext& c) {
         b.RangeMaster();
         b.RangeSlave();
         return b.Finish(0);
+    default:
+        return {};
+    }
+}
+
+StepBuild BuildLive(std::int32_t code, StepBuildContext& c) {
+    Builder b(c);
+    switch (code) {
+    case step::kOpen:
+        b.CaptureMaster();
+        return b.Finish(1);
+    case step::kRecord: {
+        b.CaptureMaster();
+        CastRequest& m = b.Current().masterCast;
+        m.grabAudio = 1;
+        m.SetFile(c.masterFile);
+        if (!c.hasVideoCapture) c.captureMode = 0;
+        if (c.captureMode == 1) {
+            m.captureToAvi = 1;
+            m.SetFile(c.captureFile);
+            if (c.captureCounterSwitch == 1 && c.captureCounter > 0)
+                m.SetFile(NumberedFileName(c.captureFile, c.captureCounter));
+        }
+        b.Then();
+        b.RangeMaster();
+        return b.Finish(0);
+    }
     case step::kExplain:
         b.Explain(c.livePreviewSource, false);
         return b.Finish(0);
     default:
-        return {};
+        return BuildSharedStep(code, b);
     }
 }
 
@@ -206,40 +214,13 @@ StepBuild BuildMaterial(std::int32_t code, StepBuildContext& c) {
         r.slaveCast.SetFile(c.slaveFile);
         return b.Finish(1);
     }
-    case step::kListen:
-        b.OpenMaster();
-        b.Then();
-        b.RangeMaster();
-        return b.Finish(0);
-    case step::kCompare:
-        b.PlaySlave();
-        b.Then();
-        b.RangeSlave();
-        return b.Finish(0);
-    case step::kSpeak:
-        b.RecordSlave();
-        b.Then();
-        b.RangeSlave();
-        return b.Finish(0);
-    case step::kSynCompare:
-        b.OpenMaster();
-        b.PlaySlave();
-        b.Then();
-        b.RangeMaster();
-        b.RangeSlave();
-        return b.Finish(0);
-    case step::kSynFollow:
-        b.OpenMaster();
-        b.RecordSlave();
-        b.Then();
-        b.RangeMaster();
-        b.RangeSlave();
-        return b.Finish(0);
     case step::kExplain:
         b.Explain(c.materialPreviewSource, true);
         return b.Finish(0);
-    default:  // a Record step has no records in material mode
+    case step::kRecord:  // a Record step has no records in material mode
         return {};
+    default:
+        return BuildSharedStep(code, b);
     }
 }
 

@@ -161,7 +161,7 @@ void CWorkStateLed::DrawFields() {
 
 // A field is drawn on a scratch bitmap over a clean copy of the background,
 // then copied to the window, so old text never shows through.
-void CWorkStateLed::DrawField(CDC& dc, const Field& field) {
+void CWorkStateLed::DrawOverBackground(CDC& dc, const Field& field, const std::function<void(CDC&, int, int)>& paint) {
     const int w = field.rect.Width(), h = field.rect.Height();
     if (w <= 0 || h <= 0) return;
     CBitmap scratch;
@@ -173,45 +173,41 @@ void CWorkStateLed::DrawField(CDC& dc, const Field& field) {
         CDC background(&background_.Image());
         mem.BitBlt(0, 0, w, h, &background, field.rect.left, field.rect.top, SRCCOPY);
     }
-    CFont* font = field.emphasis ? emphasisFont_.get() : normalFont_.get();
-    if (font) mem.SelectObject(font);
-    mem.SetTextColor(field.emphasis ? g_SkinColors.StateEmphasis : g_SkinColors.StateNormal);
-    mem.SetBkMode(TRANSPARENT);
-    RECT r{0, 0, w, h};
-    mem.DrawText(field.text, &r, DT_LEFT | DT_TOP | DT_WORDBREAK);
+    paint(mem, w, h);
     dc.BitBlt(field.rect.left, field.rect.top, w, h, &mem, 0, 0, SRCCOPY);
 }
 
+void CWorkStateLed::DrawField(CDC& dc, const Field& field) {
+    DrawOverBackground(dc, field, [&](CDC& mem, int w, int h) {
+        CFont* font = field.emphasis ? emphasisFont_.get() : normalFont_.get();
+        if (font) mem.SelectObject(font);
+        mem.SetTextColor(field.emphasis ? g_SkinColors.StateEmphasis : g_SkinColors.StateNormal);
+        mem.SetBkMode(TRANSPARENT);
+        RECT r{0, 0, w, h};
+        mem.DrawText(field.text, &r, DT_LEFT | DT_TOP | DT_WORDBREAK);
+    });
+}
+
 void CWorkStateLed::DrawMeterField(CDC& dc, const Field& field, int level, COLORREF colour) {
-    const int w = field.rect.Width(), h = field.rect.Height();
-    if (w <= 0 || h <= 0) return;
-    CBitmap scratch;
-    if (!scratch.CreateBitmap(w, h)) return;
-    CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    mem.SelectObject(&scratch);
-    if (background_.HasObject()) {
-        CDC background(&background_.Image());
-        mem.BitBlt(0, 0, w, h, &background, field.rect.left, field.rect.top, SRCCOPY);
-    }
-    auto bars = [&](int count, COLORREF c) {
-        CPen pen(PS_SOLID, 2, c);
-        CPen* old = mem.SelectObject(&pen);
-        for (int j = 0; j < count; ++j) {
-            mem.MoveTo(4 * (j + 1), h);
-            mem.LineTo(4 * (j + 1), h - (j + 1));
-        }
-        mem.SelectObject(old);
-    };
-    bars(kMeterBars, kMeterGrey);
-    // level is a percentage; ten bars at 100 and above, none below 10.
-    bars(std::clamp(kMeterBars * level / 100, 0, kMeterBars), colour);
-    if (emphasisFont_) mem.SelectObject(emphasisFont_.get());
-    mem.SetTextColor(g_SkinColors.StateEmphasis);
-    mem.SetBkMode(TRANSPARENT);
-    RECT r{kMeterTextLeft, 0, w, h};
-    mem.DrawText(field.text, &r, DT_LEFT | DT_TOP | DT_WORDBREAK);
-    dc.BitBlt(field.rect.left, field.rect.top, w, h, &mem, 0, 0, SRCCOPY);
+    DrawOverBackground(dc, field, [&](CDC& mem, int w, int h) {
+        auto bars = [&](int count, COLORREF c) {
+            CPen pen(PS_SOLID, 2, c);
+            CPen* old = mem.SelectObject(&pen);
+            for (int j = 0; j < count; ++j) {
+                mem.MoveTo(4 * (j + 1), h);
+                mem.LineTo(4 * (j + 1), h - (j + 1));
+            }
+            mem.SelectObject(old);
+        };
+        bars(kMeterBars, kMeterGrey);
+        // level is a percentage; ten bars at 100 and above, none below 10.
+        bars(std::clamp(kMeterBars * level / 100, 0, kMeterBars), colour);
+        if (emphasisFont_) mem.SelectObject(emphasisFont_.get());
+        mem.SetTextColor(g_SkinColors.StateEmphasis);
+        mem.SetBkMode(TRANSPARENT);
+        RECT r{kMeterTextLeft, 0, w, h};
+        mem.DrawText(field.text, &r, DT_LEFT | DT_TOP | DT_WORDBREAK);
+    });
 }
 
 void CWorkStateLed::SetFieldText(int index, WStringView text, BOOL bEmphasis) {

@@ -98,6 +98,7 @@ private:
     Field* FindFieldMutable(int index);
     BOOL TakeArea();
     void BuildBackground();
+    void DrawOverBackground(CDC& dc, const Field& field, const std::function<void(CDC&, int, int)>& paint);
     void DrawField(CDC& dc, const Field& field);
     void DrawMeterField(CDC& dc, const Field& field, int level, COLORREF colour);
 
