@@ -7,11 +7,12 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
-  libasound2-dev libsoundtouch-dev libmp3lame-dev
+  libasound2-dev libsoundtouch-dev libmp3lame-dev libv4l-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   iproute2 nftables util-linux procps
   xvfb xauth
+  alsa-utils ffmpeg lame stress-ng uftp python3
 )
 
 missing=()

@@ -21,6 +21,8 @@ configure() {  # configure <dir> [cmake args...]
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/lexaria-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Trees checked out in other folders share the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1${LX_TSAN_SUPP:+ suppressions=$LX_TSAN_SUPP}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
