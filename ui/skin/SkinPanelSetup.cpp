@@ -76,14 +76,14 @@ void CSkinPanel::Init(BOOL bStudent, CSkinWindow* pMainWnd, HWND notifyWnd) {
 
     for (const char16_t* mode : skin::kExerciseModes) skin_.SetSwitchLatched(mode);
     DisableAll();
-    for (const char16_t* name : {u"Quit", u"RealTimeTeaching", u"MaterialTeaching", u"Setup"})
+    for (const char16_t* name : {skin::name::Quit, skin::name::RealTimeTeaching, skin::name::MaterialTeaching, skin::name::Setup})
         skin_.EnableControl(name, TRUE);
 
     const WString caption = res::LoadString(bStudent ? res::IDS_CAPTION_STUDENT : res::IDS_CAPTION_TEACHER);
     if (mainWnd_ != nullptr) mainWnd_->setWindowTitle(QString::fromStdU16String(caption));
     if (!bStudent) {
-        skin_.EnableControl(u"InClass", TRUE);
-        skin_.EnableControl(u"PauseClass", TRUE);
+        skin_.EnableControl(skin::name::InClass, TRUE);
+        skin_.EnableControl(skin::name::PauseClass, TRUE);
     }
 }
 
