@@ -109,7 +109,7 @@ BOOL CLangMachine::Create(Role role, CSkinWindow* mainDialog, int classroom) {
         lesson_.SetVideoCaptureProbe([capture] { return capture->HasVideoCapture(); });
     }
     lesson_.SetDirectHandler([this](const classroom::ClassPacket& packet) { OnAudioFrame(packet); });
-    lesson_.Init(role, dialogHwnd, Hwnd(), classroom);
+    channelOpen_ = lesson_.Init(role, dialogHwnd, Hwnd(), classroom);
 
     if (Master() != nullptr) Master()->Init(role, kMasterPlayerId, mainDialog, this, classroom, skin_);
     if (Slave() != nullptr) Slave()->Init(role, kSlavePlayerId, mainDialog, this, classroom, skin_);

@@ -221,6 +221,8 @@ public:
     // ---- state
     Role GetRole() const { return role_; }
     bool IsCreated() const { return created_; }
+    // False when Create could not open every class-room socket.
+    bool ChannelOpen() const { return channelOpen_; }
     bool IsClosing() const { return lesson_.IsClosing(); }
     bool IsQuitFinished() const { return quitFinished_; }
     CLessonCtrl& LessonCtrl() { return lesson_; }
@@ -342,6 +344,7 @@ private:
     Role role_ = Role::Teacher;
     int classroom_ = 5;
     bool created_ = false;
+    bool channelOpen_ = false;
     bool closed_ = false;
     bool destroyed_ = false;
     bool quitStarted_ = false;
