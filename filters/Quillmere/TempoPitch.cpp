@@ -72,8 +72,9 @@ std::size_t TempoPitch::Receive(std::span<std::uint8_t> out) {
         const unsigned got = m_soundTouch->receiveSamples(m_scratch.data(), static_cast<unsigned>(room));
         if (got == 0) break;
         for (std::size_t i = 0; i < static_cast<std::size_t>(got) * m_nChannels; ++i) {
-            const long v = std::lround(std::clamp(m_scratch[i], -1.0f, 1.0f) * 32767.0f);
-            const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+            // Rounded to nearest, half away from zero, within the 16-bit range.
+            const float f = std::clamp(m_scratch[i], -1.0f, 1.0f) * 32767.0f;
+            const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(f + (f >= 0.0f ? 0.5f : -0.5f)));
             out[done + 2 * i] = static_cast<std::uint8_t>(s & 0xFF);
             out[done + 2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
         }
