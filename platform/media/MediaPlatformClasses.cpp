@@ -2,6 +2,8 @@
 
 #include "platform/com/InProcessClasses.h"
 #include "platform/media/AvDecoder.h"
+#include "platform/media/AvMux.h"
+#include "platform/media/FileWriter.h"
 #include "platform/media/FileSource.h"
 #include "platform/media/Splitter.h"
 
@@ -14,6 +16,9 @@ CFactoryTemplate g_MediaTemplates[] = {
     {u"Media Splitter", &CLSID_AvSplitter, CAvSplitter::CreateInstance, nullptr, &g_AvSplitterSetup},
     {u"Audio Decoder", &CLSID_AvAudioDecoder, CAvAudioDecoder::CreateInstance, nullptr, &g_AvAudioDecoderSetup},
     {u"Video Decoder", &CLSID_AvVideoDecoder, CAvVideoDecoder::CreateInstance, nullptr, &g_AvVideoDecoderSetup},
+    {u"AVI Mux", &CLSID_AviDest, CAviMux::CreateInstance, nullptr, &g_AviMuxSetup},
+    {u"File writer", &CLSID_FileWriter, CFileWriter::CreateInstance, nullptr, &g_FileWriterSetup},
+    {u"WAV Dest", &CLSID_WavDest, CWavDest::CreateInstance, nullptr, &g_WavDestSetup},
 };
 
 }  // namespace
