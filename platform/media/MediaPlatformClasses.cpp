@@ -4,6 +4,7 @@
 #include "platform/media/AvDecoder.h"
 #include "platform/media/AvMux.h"
 #include "platform/media/FileWriter.h"
+#include "platform/media/MediaDet.h"
 #include "platform/media/FileSource.h"
 #include "platform/media/Splitter.h"
 
@@ -19,6 +20,7 @@ CFactoryTemplate g_MediaTemplates[] = {
     {u"AVI Mux", &CLSID_AviDest, CAviMux::CreateInstance, nullptr, &g_AviMuxSetup},
     {u"File writer", &CLSID_FileWriter, CFileWriter::CreateInstance, nullptr, &g_FileWriterSetup},
     {u"WAV Dest", &CLSID_WavDest, CWavDest::CreateInstance, nullptr, &g_WavDestSetup},
+    {u"Media Detector", &CLSID_MediaDet, CMediaDet::CreateInstance, nullptr, nullptr},
 };
 
 }  // namespace
