@@ -94,8 +94,8 @@ HRESULT CAvVideoEncoder::GetMediaType(int position, CMediaType* pmt) {
     if (!pmt) return E_POINTER;
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
-    if (!InputPin()->IsConnected()) return E_UNEXPECTED;
-    const CMediaType& in = InputPin()->CurrentMediaType();
+    if (!m_pInput->IsConnected()) return E_UNEXPECTED;
+    const CMediaType& in = m_pInput->CurrentMediaType();
     auto bih = BitmapHeaderFromBlock(in.formattype, FormatBytes(in));
     VIDEOINFOHEADER vih{};
     vih.AvgTimePerFrame = FrameTime();
@@ -131,7 +131,7 @@ HRESULT CAvVideoEncoder::CheckTransform(const CMediaType* in, const CMediaType* 
 }
 
 HRESULT CAvVideoEncoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
-    const CMediaType& mt = OutputPin()->CurrentMediaType();
+    const CMediaType& mt = m_pOutput->CurrentMediaType();
     auto bih = BitmapHeaderFromBlock(mt.formattype, FormatBytes(mt));
     if (!bih) return E_UNEXPECTED;
     const long size = bih->biWidth * std::abs(bih->biHeight) * 3 + 65536;
@@ -147,7 +147,7 @@ HRESULT CAvVideoEncoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
 
 HRESULT CAvVideoEncoder::StartStreaming() {
     const AVCodec* enc = avcodec_find_encoder_by_name(entry_.encoder);
-    const CMediaType& in = InputPin()->CurrentMediaType();
+    const CMediaType& in = m_pInput->CurrentMediaType();
     auto bih = BitmapHeaderFromBlock(in.formattype, FormatBytes(in));
     if (!enc || !bih) return VFW_E_TYPE_NOT_ACCEPTED;
     codec_.reset(avcodec_alloc_context3(enc));
@@ -211,7 +211,7 @@ HRESULT CAvVideoEncoder::Drain(const AVFrame* frame) {
 
 HRESULT CAvVideoEncoder::Receive(IMediaSample* sample) {
     if (!codec_) return VFW_E_WRONG_STATE;
-    const CMediaType& in = InputPin()->CurrentMediaType();
+    const CMediaType& in = m_pInput->CurrentMediaType();
     auto bih = BitmapHeaderFromBlock(in.formattype, FormatBytes(in));
     const bool rgb32 = in.subtype == MEDIASUBTYPE_RGB32;
     const int width = bih->biWidth, height = std::abs(bih->biHeight);
@@ -339,8 +339,8 @@ CMediaType CAvAudioEncoder::CurrentOutputFormat() {
         std::lock_guard lock(formatMutex_);
         if (chosen_.IsValid()) return chosen_;
     }
-    if (!InputPin()->IsConnected()) return formats_.empty() ? CMediaType() : formats_.front();
-    const CMediaType& in = InputPin()->CurrentMediaType();
+    if (!m_pInput->IsConnected()) return formats_.empty() ? CMediaType() : formats_.front();
+    const CMediaType& in = m_pInput->CurrentMediaType();
     auto wfx = WaveFormatOf(in);
     if (!entry_.encoder) return MakeAudioType(*wfx);  // PCM keeps the input's format until told otherwise
     for (const CMediaType& f : formats_) {
@@ -358,9 +358,9 @@ HRESULT CAvAudioEncoder::ChooseFormat(const AM_MEDIA_TYPE& mt) {
         std::lock_guard lock(formatMutex_);
         chosen_ = mt;
     }
-    if (OutputPin()->IsConnected()) {
+    if (m_pOutput->IsConnected()) {
         if (!IsStopped()) return VFW_E_NOT_STOPPED;
-        return ReconnectPin(OutputPin(), &mt);
+        return ReconnectPin(m_pOutput, &mt);
     }
     return S_OK;
 }
@@ -369,7 +369,7 @@ HRESULT CAvAudioEncoder::GetMediaType(int position, CMediaType* pmt) {
     if (!pmt) return E_POINTER;
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
-    if (!InputPin()->IsConnected()) return E_UNEXPECTED;
+    if (!m_pInput->IsConnected()) return E_UNEXPECTED;
     return pmt->Set(CurrentOutputFormat());
 }
 
@@ -383,7 +383,7 @@ HRESULT CAvAudioEncoder::CheckTransform(const CMediaType* in, const CMediaType* 
 }
 
 HRESULT CAvAudioEncoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
-    auto wfx = WaveFormatOf(OutputPin()->CurrentMediaType());
+    auto wfx = WaveFormatOf(m_pOutput->CurrentMediaType());
     if (!wfx) return E_UNEXPECTED;
     const long size = std::max<long>(65536, static_cast<long>(wfx->nAvgBytesPerSec / 2));
     ALLOCATOR_PROPERTIES request = *props;
@@ -397,8 +397,8 @@ HRESULT CAvAudioEncoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
 }
 
 HRESULT CAvAudioEncoder::StartStreaming() {
-    auto in = WaveFormatOf(InputPin()->CurrentMediaType());
-    auto out = WaveFormatOf(OutputPin()->CurrentMediaType());
+    auto in = WaveFormatOf(m_pInput->CurrentMediaType());
+    auto out = WaveFormatOf(m_pOutput->CurrentMediaType());
     if (!in || !out) return E_UNEXPECTED;
     out_ = *out;
     if (entry_.encoder) {
@@ -517,7 +517,7 @@ HRESULT CAvAudioEncoder::EncodeAvailable(bool flush) {
 
 HRESULT CAvAudioEncoder::Receive(IMediaSample* sample) {
     if (!swr_ || !fifo_) return VFW_E_WRONG_STATE;
-    auto in = WaveFormatOf(InputPin()->CurrentMediaType());
+    auto in = WaveFormatOf(m_pInput->CurrentMediaType());
     REFERENCE_TIME start = 0, stop = 0;
     if (!anchored_ && SUCCEEDED(sample->GetTime(&start, &stop))) anchor_ = start;
     anchored_ = true;
