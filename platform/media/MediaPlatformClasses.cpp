@@ -5,6 +5,7 @@
 #include "platform/com/InProcessClasses.h"
 #include "platform/media/AvEncoder.h"
 #include "platform/media/AvDecoder.h"
+#include "platform/media/AsfWriter.h"
 #include "platform/media/AvMux.h"
 #include "platform/media/FileWriter.h"
 #include "platform/media/MediaDet.h"
@@ -23,6 +24,7 @@ CFactoryTemplate g_MediaTemplates[] = {
     {u"AVI Mux", &CLSID_AviDest, CAviMux::CreateInstance, nullptr, &g_AviMuxSetup},
     {u"File writer", &CLSID_FileWriter, CFileWriter::CreateInstance, nullptr, &g_FileWriterSetup},
     {u"WAV Dest", &CLSID_WavDest, CWavDest::CreateInstance, nullptr, &g_WavDestSetup},
+    {u"WM ASF Writer", &CLSID_WMAsfWriter, media::CAsfWriter::CreateInstance, nullptr, &media::g_AsfWriterSetup},
     {u"Media Detector", &CLSID_MediaDet, CMediaDet::CreateInstance, nullptr, nullptr},
 };
 
