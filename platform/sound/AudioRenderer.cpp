@@ -46,20 +46,22 @@ std::string DefaultPlaybackDevice() {
     return g_defaultDevice;
 }
 
+CAudioRendererClock::CAudioRendererClock(CAudioRenderer* renderer, IUnknown* outer, HRESULT* phr)
+    : CBaseReferenceClock("Audio renderer clock", outer, phr), renderer_(renderer) {}
+
+CAudioRendererClock::~CAudioRendererClock() { StopAdviseThread(); }
+
+REFERENCE_TIME CAudioRendererClock::GetPrivateTime() { return renderer_->ClockTime(); }
+
 CAudioRenderer::CAudioRenderer(std::string device, IUnknown* outer, HRESULT* phr)
     : CBaseRenderer(CLSID_DSoundRender, "Audio renderer", outer, phr), device_(std::move(device)) {
     lastSystem_ = SystemReferenceTime();
     lastTime_ = lastSystem_;
+    // Aggregated: the clock answers for the renderer's identity.
+    clock_ = std::make_unique<CAudioRendererClock>(this, GetOwner(), phr);
 }
 
-CAudioRenderer::~CAudioRenderer() {
-    {
-        std::lock_guard lock(adviseMutex_);
-        quit_ = true;
-        adviseCv_.notify_all();
-    }
-    if (adviseThread_.joinable()) adviseThread_.join();
-}
+CAudioRenderer::~CAudioRenderer() { clock_.reset(); }
 
 CUnknown* CAudioRenderer::CreateInstance(IUnknown* outer, HRESULT* phr) {
     auto* r = new (std::nothrow) CAudioRenderer({}, outer, phr);
@@ -70,7 +72,7 @@ CUnknown* CAudioRenderer::CreateInstance(IUnknown* outer, HRESULT* phr) {
 HRESULT CAudioRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (riid == IID_IBasicAudio) return GetInterface(static_cast<IBasicAudio*>(this), ppv);
-    if (riid == IID_IReferenceClock) return GetInterface(static_cast<IReferenceClock*>(this), ppv);
+    if (riid == IID_IReferenceClock) return clock_->NonDelegatingQueryInterface(riid, ppv);
     return CBaseRenderer::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -196,6 +198,7 @@ HRESULT CAudioRenderer::DoRenderSample(IMediaSample* sample) {
             return E_FAIL;
         }
         done += static_cast<std::size_t>(n);
+        if (n > 0) clock_->TriggerThread();  // the cursor moves on: due advises fire now
         if (n == 0 && ShouldStop()) return S_FALSE;
     }
     return S_OK;
@@ -284,65 +287,9 @@ REFERENCE_TIME CAudioRenderer::ClockTimeLocked() {
     return lastTime_;
 }
 
-HRESULT CAudioRenderer::GetTime(REFERENCE_TIME* time) {
-    if (!time) return E_POINTER;
+REFERENCE_TIME CAudioRenderer::ClockTime() {
     std::lock_guard guard(pcmMutex_);
-    *time = ClockTimeLocked();
-    return S_OK;
-}
-
-HRESULT CAudioRenderer::AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, Event* event, DWORD_PTR* cookie) {
-    if (!event || !cookie) return E_POINTER;
-    std::lock_guard lock(adviseMutex_);
-    if (!adviseThread_.joinable()) adviseThread_ = std::thread([this] { AdviseWorker(); });
-    *cookie = nextCookie_++;
-    advises_[*cookie] = {baseTime + streamTime, 0, event};
-    adviseCv_.notify_all();
-    return S_OK;
-}
-
-HRESULT CAudioRenderer::AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime, Event* event, DWORD_PTR* cookie) {
-    if (!event || !cookie) return E_POINTER;
-    if (periodTime <= 0) return E_INVALIDARG;
-    std::lock_guard lock(adviseMutex_);
-    if (!adviseThread_.joinable()) adviseThread_ = std::thread([this] { AdviseWorker(); });
-    *cookie = nextCookie_++;
-    advises_[*cookie] = {startTime, periodTime, event};
-    adviseCv_.notify_all();
-    return S_OK;
-}
-
-HRESULT CAudioRenderer::Unadvise(DWORD_PTR cookie) {
-    std::lock_guard lock(adviseMutex_);
-    return advises_.erase(cookie) ? S_OK : S_FALSE;
-}
-
-void CAudioRenderer::AdviseWorker() {
-    std::unique_lock lock(adviseMutex_);
-    while (!quit_) {
-        if (advises_.empty()) {
-            adviseCv_.wait(lock);
-            continue;
-        }
-        lock.unlock();
-        REFERENCE_TIME now = 0;
-        GetTime(&now);
-        lock.lock();
-        for (auto it = advises_.begin(); it != advises_.end();) {
-            if (it->second.due <= now) {
-                it->second.event->Set();
-                if (it->second.period > 0) {
-                    while (it->second.due <= now) it->second.due += it->second.period;
-                } else {
-                    it = advises_.erase(it);
-                    continue;
-                }
-            }
-            ++it;
-        }
-        // The device clock has no timer of its own: look again shortly.
-        adviseCv_.wait_for(lock, std::chrono::milliseconds(2));
-    }
+    return ClockTimeLocked();
 }
 
 }  // namespace sound

@@ -135,6 +135,8 @@ TEST_F(AudioRendererTest, IsTheGraphClockAndNeverRunsBackwards) {
     ComPtr<IReferenceClock> graphClock;
     ASSERT_EQ(graph_.As<IMediaFilter>()->GetSyncSource(graphClock.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(graphClock.Get(), renderer.As<IReferenceClock>().Get());
+    // The clock is part of the renderer object.
+    EXPECT_EQ(graphClock.As<IBaseFilter>().Get(), renderer.Get());
     // Stopped, the clock goes on with the system clock.
     REFERENCE_TIME a = 0, b = 0;
     graphClock->GetTime(&a);
