@@ -109,6 +109,9 @@ TEST_F(CaptureGraphBuilderTest, OutputFileNeedsAKnownContainer) {
     EXPECT_EQ(builder_->SetOutputFileName(&MEDIASUBTYPE_WAVE, u"/tmp/x.wav", mux.ReleaseAndGetAddressOf(), nullptr), E_INVALIDARG);
     EXPECT_EQ(mux.Get(), nullptr);
     EXPECT_EQ(FilterCount(), 0);
+    // The media platform's writers are not registered in this process: nothing half made stays behind.
+    EXPECT_TRUE(FAILED(builder_->SetOutputFileName(&MEDIASUBTYPE_Avi, u"x.avi", mux.ReleaseAndGetAddressOf(), nullptr)));
+    EXPECT_EQ(FilterCount(), 0);
 }
 
 }  // namespace
