@@ -112,7 +112,7 @@ HRESULT CV4l2CapturePin::DoBufferProcessingLoop() {
     bool discontinuity = true;
     const REFERENCE_TIME frameTime = VideoInfoOf(CurrentMediaType()).value_or(VIDEOINFOHEADER{}).AvgTimePerFrame;
     DeliverNewSegment(0, INT64_MAX / 4, 1.0);
-    Command command;
+    Command command = CMD_STOP;
     do {
         while (!CheckRequest(&command)) {
             if (m_pFilter->State() != State_Running || !device_) {
@@ -141,7 +141,7 @@ HRESULT CV4l2CapturePin::DoBufferProcessingLoop() {
             }
             if (n == 0) {
                 sample->Release();
-                break;
+                continue;  // the loop condition takes the pending command
             }
             REFERENCE_TIME now = 0;
             m_pFilter->StreamTime(&now);
