@@ -105,7 +105,9 @@ HRESULT CAudioRenderer::Pause() {
         }
         wfx_ = *wfx;
         pcm_ = std::move(pcm);
+        ClockTimeLocked();
         deviceMode_ = false;
+        deviceBase_ = lastTime_;  // the device's frames count from here
     }
     return CBaseRenderer::Pause();
 }
@@ -230,6 +232,7 @@ HRESULT CAudioRenderer::BeginFlush() {
         ClockTimeLocked();
         deviceMode_ = false;
         pcm_->Drop();
+        deviceBase_ = lastTime_;
     }
     return hr;
 }
@@ -270,17 +273,23 @@ std::uint64_t CAudioRenderer::FramesWritten() {
 
 REFERENCE_TIME CAudioRenderer::ClockTimeLocked() {
     const REFERENCE_TIME system = SystemReferenceTime();
-    REFERENCE_TIME t;
-    const bool playing = pcm_ && m_RenderState == State_Running && pcm_->QueuedFrames() > 0;
-    if (playing) {
+    REFERENCE_TIME t = lastTime_ + (system - lastSystem_);
+    const bool streaming = pcm_ && m_RenderState == State_Running;
+    if (streaming) {
         const auto played = static_cast<REFERENCE_TIME>(pcm_->PlayedFrames() * UNITS / pcm_->Rate());
-        // Entering device time: count the device's frames from the time reached so far.
-        if (!deviceMode_) deviceBase_ = lastTime_ - played;
-        deviceMode_ = true;
-        t = deviceBase_ + played;
+        if (pcm_->QueuedFrames() > 0) {
+            // Sound queued: the clock is the play cursor, counted on from the time reached so far.
+            if (!deviceMode_) deviceBase_ = lastTime_ - played;
+            deviceMode_ = true;
+            t = deviceBase_ + played;
+        } else {
+            // Starved, or a device that takes sound at once: run on with the
+            // system clock, but never behind what the device has played.
+            deviceMode_ = false;
+            t = std::max(t, deviceBase_ + played);
+        }
     } else {
         deviceMode_ = false;
-        t = lastTime_ + (system - lastSystem_);
     }
     lastTime_ = std::max(t, lastTime_);
     lastSystem_ = system;
