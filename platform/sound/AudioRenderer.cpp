@@ -88,6 +88,23 @@ HRESULT CAudioRenderer::CheckMediaType(const CMediaType* pmt) {
     return S_OK;
 }
 
+HRESULT CAudioRenderer::CompleteConnect(IPin*) {
+    auto wfx = WaveFormatOf(InputPin()->CurrentMediaType());
+    if (!wfx) return VFW_E_TYPE_NOT_ACCEPTED;
+    const std::string device = device_.empty() ? DefaultPlaybackDevice() : device_;
+    std::string error;
+    auto pcm = AlsaPcm::Open(device, PcmDirection::Playback, *wfx, wfx->nSamplesPerSec * kBufferMs / 1000,
+                             wfx->nSamplesPerSec * kPeriodMs / 1000, &error);
+    std::lock_guard guard(pcmMutex_);
+    lastError_ = error;
+    // A device that is busy now may be free when the graph starts; one that is missing or refuses the format is not.
+    if (!pcm && error != "device busy") {
+        DebugLogf("sound", "audio renderer device %s: %s", device.c_str(), error.c_str());
+        return VFW_E_NO_AUDIO_HARDWARE;
+    }
+    return S_OK;
+}
+
 HRESULT CAudioRenderer::Pause() {
     CAutoLock lock(&m_InterfaceLock);
     if (IsStopped() && InputPin()->IsConnected()) {

@@ -6,6 +6,8 @@
 // play cursor, otherwise it runs on with the system clock, never backwards.
 // Samples are written as soon as they arrive (the device paces the stream);
 // end of stream completes once the device has played everything out.
+// Without a device that can play the format the pin does not connect
+// (VFW_E_NO_AUDIO_HARDWARE), so a graph renders the rest without sound.
 #pragma once
 #include <condition_variable>
 #include <map>
@@ -55,6 +57,9 @@ public:
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT DoRenderSample(IMediaSample* sample) override;
+    // Refuses the connection when the device cannot play the format, so a
+    // graph without a sound device renders the rest and leaves the audio out.
+    HRESULT CompleteConnect(IPin* pin) override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
     HRESULT BeginFlush() override;
