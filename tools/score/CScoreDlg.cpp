@@ -338,7 +338,10 @@ bool CScoreDlg::ExportTo(WStringView path, bool txt) {
     std::tm local{};
     localtime_r(&now, &local);
     header.date = exam::ReportDateText(local);
-    header.school = ini::ReadString(LanguageFilePath(), CurrentLanguageName(), u"CurrentSchoolCompanyName", u"", 260);
+    // The section of the current language, as the translations read it.
+    const std::string languageFile = LanguageFilePath();
+    const WString language = ini::ReadString(languageFile, u"Language", u"Default", u"English", 128);
+    header.school = ini::ReadString(languageFile, language, u"CurrentSchoolCompanyName", u"", 260);
     const std::string bytes = txt ? exam::TxtReport(sheets_, header, Translator()) : exam::CsvReport(sheets_, header);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();

@@ -45,7 +45,7 @@ struct ScoreWindow {
     explicit ScoreWindow(Role role = Role::Teacher, const std::string& settings = "") {
         WriteFile(dir.File("dll.ini"), settings);
         WriteFile(dir.File("language.ini"),
-                  "[Language]\nDefault=English\n[English]\nCurrentSchoolCompanyName=Hill School, North\n");
+                  "[Language]\nDefault=Deutsch\n[English]\nCurrentSchoolCompanyName=Wrong\n[Deutsch]\nCurrentSchoolCompanyName=Hill School, North\n");
         OverrideProgramFolder(dir.Str());
         parent.resize(1000, 800);
         dlg = std::make_unique<CScoreDlg>();
