@@ -37,14 +37,14 @@ void Edit(std::span<const TextItem> items) {
         CheckItem(item);
         questions.MergeQuestion(item);
         lines.MergeTextLine(item);
-        TextItemList placed = lines;
-        placed.Place(item);
-        CheckList(placed);
         const itemfields::QuestionFields fields = itemfields::FieldsOf(item);
         CheckItem(itemfields::MakeQuestion(fields, 3600));
     }
     CheckList(questions);
     CheckList(lines);
+    TextItemList placed = lines;
+    for (const TextItem& item : items) placed.Place(item);
+    CheckList(placed);
     const std::vector<float> times = lines.Times();
     questions.KeepTimes(std::span(times).first(times.size() / 2));
     CheckList(questions);
