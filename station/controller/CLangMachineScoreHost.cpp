@@ -19,7 +19,7 @@ void CLangMachine::SwitchOffExamOne() {
     if (dialog_ != nullptr) panel_->SwitchOff(u"ExamOne");
 }
 
-void CLangMachine::SendScoreCommand(std::uint32_t word) {
+void CLangMachine::SendScoreCommand(classroom::CommandWord word) {
     if (role_ == Role::Teacher) lesson_.SendStudentCommand(word);
 }
 

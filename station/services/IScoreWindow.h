@@ -6,6 +6,7 @@
 
 #include "platform/base/WinTypes.h"
 #include "station/lesson/LessonTypes.h"
+#include "station/protocol/CommandWords.h"
 #include "station/protocol/ExamRecords.h"
 
 class CSkinWindow;
@@ -20,8 +21,8 @@ public:
     virtual bool HasSelectionRange() = 0;
     // Switches the skin control "ExamOne" off.
     virtual void SwitchOffExamOne() = 0;
-    // Sends a command word to all students (519 show your score, 520 hide it).
-    virtual void SendScoreCommand(std::uint32_t word) = 0;
+    // Sends ShowScore or HideScore to all students.
+    virtual void SendScoreCommand(classroom::CommandWord word) = 0;
     virtual void FocusMainWindow() = 0;
 };
 

@@ -127,7 +127,7 @@ exam::Translate CScoreDlg::Translator() const {
 
 int CScoreDlg::ExamKind() const { return host_ != nullptr ? host_->CurrentExamKind() : exam::kExamFull; }
 
-void CScoreDlg::SendToStudents(std::uint32_t word) {
+void CScoreDlg::SendToStudents(classroom::CommandWord word) {
     if (host_ != nullptr) host_->SendScoreCommand(word);
 }
 
@@ -178,7 +178,7 @@ void CScoreDlg::Rebuild() {
     popupStudents_ = ini::ReadInt(settingsFile_, u"Setting", u"PopupStuScore", 1) != 0 ? 1 : 0;
     popupAutoBox_->setChecked(popupAuto_ != 0);
     popupStudentsBox_->setChecked(popupStudents_ != 0);
-    if (role_ == Role::Teacher && popupStudents_ != 0) SendToStudents(kCmdShowScore);
+    if (role_ == Role::Teacher && popupStudents_ != 0) SendToStudents(classroom::CommandWord::ShowScore);
     BuildTable();
     zoomIn_->setToolTip(Tr(u"Zoom In"));
     zoom_->setToolTip(Tr(u"Zoom"));
@@ -289,11 +289,11 @@ void CScoreDlg::OnPopupAutoClicked(bool on) {
 void CScoreDlg::OnPopupStudentsClicked(bool on) {
     popupStudents_ = on ? 1 : 0;
     ini::WriteString(settingsFile_, u"Setting", u"PopupStuScore", on ? u"1" : u"0");
-    SendToStudents(on ? kCmdShowScore : kCmdHideScore);
+    SendToStudents(on ? classroom::CommandWord::ShowScore : classroom::CommandWord::HideScore);
 }
 
 void CScoreDlg::OnExit() {
-    SendToStudents(kCmdHideScore);
+    SendToStudents(classroom::CommandWord::HideScore);
     hide();
     setResult(QDialog::Accepted);
 }

@@ -27,9 +27,6 @@ class QToolButton;
 
 class CScoreDlg final : public QDialog, public IScoreWindow {
 public:
-    // Command words to the students: show their own score, hide it.
-    static constexpr std::uint32_t kCmdShowScore = 519;
-    static constexpr std::uint32_t kCmdHideScore = 520;
     static constexpr int kScrollRange = 300;
 
     enum class View { None, ScoreStat, QuestionStat, SelectionStat, StudentScore };
@@ -88,7 +85,7 @@ private:
     void Draw(const exam::ChartData& chart);
     int SelectedRow() const;
     int ExamKind() const;
-    void SendToStudents(std::uint32_t word);
+    void SendToStudents(classroom::CommandWord word);
     bool ExportTo(WStringView path, bool txt);
     exam::Translate Translator() const;
 

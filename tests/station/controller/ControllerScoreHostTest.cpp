@@ -29,8 +29,8 @@ TEST_F(ControllerScoreHost, SelectionExamKindAndScoreCommands) {
     EXPECT_TRUE(host.HasSelectionRange());
 
     auto sent = Run([&] {
-        host.SendScoreCommand(519);
-        host.SendScoreCommand(520);
+        host.SendScoreCommand(CommandWord::ShowScore);
+        host.SendScoreCommand(CommandWord::HideScore);
         host.SwitchOffExamOne();
         host.FocusMainWindow();
     });

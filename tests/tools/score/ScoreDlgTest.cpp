@@ -33,7 +33,7 @@ struct FakeHost : IScoreHost {
     int CurrentExamKind() const override { return kind; }
     bool HasSelectionRange() override { return selection; }
     void SwitchOffExamOne() override { ++examOneOff; }
-    void SendScoreCommand(std::uint32_t word) override { commands.push_back(word); }
+    void SendScoreCommand(classroom::CommandWord word) override { commands.push_back(static_cast<std::uint32_t>(word)); }
     void FocusMainWindow() override { ++focus; }
 };
 
@@ -82,7 +82,7 @@ TEST(ScoreDlg, GoldenTableAndChartsOfThreeSheets) {
     w.dlg->Popup();
     EXPECT_TRUE(w.dlg->isVisible());
     EXPECT_EQ(w.host.focus, 1);
-    EXPECT_EQ(w.host.commands, (std::vector<std::uint32_t>{CScoreDlg::kCmdShowScore}));
+    EXPECT_EQ(w.host.commands, (std::vector<std::uint32_t>{519}));
     EXPECT_EQ(w.dlg->FullScore(), 60);
 
     const QStringList headers = {"Name", "Score", "Score Percentage", "No.1 (A)", "No.2 (AC)", "No.3 (B)"};
