@@ -6,7 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -249,4 +254,31 @@ TEST(ScoreDlg, ExportWritesReportsAfterTheNamesQuestion) {
     w.dlg->ExportCsv(FromUtf8(w.dir.File("none.csv")));
     EXPECT_FALSE(std::filesystem::exists(w.dir.File("none.csv")));
     EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST(ScoreDlg, ExportButtonChoosesTheReportByType) {
+    ScoreWindow w;
+    w.dlg->SetResults(ThreeSheets());
+    w.dlg->SetNamesQuestion([](WString&, WString&) { return false; });
+    // Each run: the file name typed and the type chosen in the save dialog.
+    struct Run { const char* typed; int type; const char* written; bool utf16; };
+    for (Run r : {Run{"plain", 0, "plain.csv", false}, Run{"table", 1, "table.txt", false},
+                  Run{"upper.TXT", 0, "upper.TXT", true}}) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(QString::fromStdString(w.dir.Str()));
+            dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->setCurrentIndex(r.type);
+            dialog->selectNameFilter(dialog->nameFilters().at(r.type));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromLatin1(r.typed));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        w.dlg->findChild<QPushButton*>(QStringLiteral("1105"))->click();
+        const std::string path = w.dir.File(r.written);
+        ASSERT_TRUE(std::filesystem::exists(path)) << r.written;
+        const bool utf16 = ReadFile(path).rfind("\xFF\xFE", 0) == 0;
+        EXPECT_EQ(utf16, r.utf16 || r.type == 1) << r.written;
+    }
 }
