@@ -443,7 +443,7 @@ void CLangMachine::Close() {
     DebugLog("controller", "Close --- NotPrepared");
     if (!closed_) {
         closed_ = true;
-        if (services_.score != nullptr) services_.score->Refresh();
+        if (services_.score != nullptr) services_.score->Rebuild();
         for (IMediaWindow* player : {Master(), Slave()}) {
             if (player != nullptr) player->Destroy();
         }

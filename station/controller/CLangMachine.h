@@ -112,7 +112,7 @@ public:
     virtual void ClearPlayRateLabel() {}
 };
 
-class CLangMachine : public win::MessageTarget {
+class CLangMachine : public win::MessageTarget, public IScoreHost {
 public:
     // Timer ids (see OnTimer).
     enum TimerId : UINT_PTR {
@@ -235,6 +235,12 @@ public:
     const ControllerSettings& Settings() const { return settings_; }
     ControllerSettings& Settings() { return settings_; }
     IMediaWindow* Master() const { return services_.master.get(); }
+    // The score window's calls (see CLangMachineScoreHost.cpp).
+    int CurrentExamKind() const override;
+    bool HasSelectionRange() override;
+    void SwitchOffExamOne() override;
+    void SendScoreCommand(classroom::CommandWord word) override;
+    void FocusMainWindow() override;
     IMediaWindow* Slave() const { return services_.slave.get(); }
     int Classroom() const { return classroom_; }
     int ChatExamMode() const { return chatExamMode_; }
