@@ -145,6 +145,8 @@ BOOL CLangMachine::Create(Role role, CSkinWindow* mainDialog, int classroom) {
         }
         seatLayout_->SetOwner(dialogHwnd);
         seatLayout_->SetNotifyWnd(Hwnd());
+        seatWindow_ = std::make_unique<CSeatLayoutWnd>(*seatLayout_);
+        seatWindow_->Create(mainDialog);
 
         panel_->m_bInClass = TRUE;
         Switch(u"InClass", true);
@@ -267,6 +269,7 @@ void CLangMachine::OnMini() {
 void CLangMachine::OnListStudents() {
     if (role_ != Role::Teacher) return;
     seatLayout_->SetTitle(GetLangString(u"OnLine"));
+    seatLayout_->ToggleSlide();
 }
 
 bool CLangMachine::IsFullScreenVideo() const {
@@ -456,6 +459,7 @@ void CLangMachine::Destroy() {
     lesson_.Close();
     DebugLog("controller", "Begin Destroy!");
     HideNotice();
+    seatWindow_.reset();
 }
 
 // ---- panel helpers
