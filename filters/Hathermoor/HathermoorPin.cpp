@@ -3,12 +3,10 @@
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "filters/Hathermoor/Hathermoor.h"
 #include "filters/common/CastAddress.h"
 #include "filters/common/CastDatagram.h"
-#include "platform/dshow/EventCodes.h"
 
 namespace {
 
@@ -69,10 +67,7 @@ HRESULT CHathermoorPin::RequestBuffers(IMemAllocator* allocator, ALLOCATOR_PROPE
 }
 
 std::size_t CHathermoorPin::ReceiveDatagram() {
-    if (!m_buffer || !m_socket.IsOpen()) {
-        std::this_thread::sleep_for(kIdleWait);
-        return 0;
-    }
+    if (!m_buffer || !m_socket.IsOpen()) return 0;  // OnNoData waits
     const std::span<std::uint8_t> buffer(m_buffer.get(), kCastReceiveBuffer);
     m_fromLength = sizeof m_from;
     long n = m_socket.ReceiveFrom(buffer, &m_from, &m_fromLength);
@@ -105,43 +100,4 @@ HRESULT CHathermoorPin::FillFromDatagram(IMediaSample* sample, bool receiving, c
     sample->SetPreroll(d.preroll);
     sample->SetDiscontinuity(d.discontinuity);
     return S_OK;
-}
-
-HRESULT CHathermoorPin::DoBufferProcessingLoop() {
-    OnThreadStartPlay();
-    Command command;
-    do {
-        while (!CheckRequest(&command)) {
-            IMediaSample* sample = nullptr;
-            HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-            if (FAILED(hr) || !sample) {
-                std::this_thread::sleep_for(kIdleWait);
-                continue;
-            }
-            hr = FillBuffer(sample);
-            if (hr == S_OK) {
-                hr = Deliver(sample);
-                sample->Release();
-                if (hr != S_OK) return S_OK;
-            } else if (hr == S_CAST_NODATA) {
-                sample->Release();
-                std::this_thread::sleep_for(kIdleWait);
-            } else if (hr == S_FALSE) {
-                sample->Release();
-                DeliverEndOfStream();
-                return S_OK;
-            } else {
-                sample->Release();
-                DeliverEndOfStream();
-                m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
-                return hr;
-            }
-        }
-        if (command == CMD_RUN || command == CMD_PAUSE) {
-            Reply(static_cast<DWORD>(S_OK));
-        } else if (command != CMD_STOP) {
-            Reply(static_cast<DWORD>(E_UNEXPECTED));
-        }
-    } while (command != CMD_STOP);
-    return S_FALSE;
 }

@@ -26,10 +26,6 @@ public:
     // unknown) when they hold no complete type (cbFormat above 128).
     virtual HRESULT SetMediaTypeBlock(const BYTE* block);
 
-    // The source loop, with a quiet path: S_CAST_NODATA releases the sample
-    // and polls again after 10 ms; a failed GetDeliveryBuffer waits 10 ms too.
-    HRESULT DoBufferProcessingLoop() override;
-
     bool IsReceiving() const { return m_socket.IsOpen(); }
 
 protected:
@@ -46,7 +42,8 @@ protected:
 
     // Takes one datagram (while receiving) and lets deliver copy what it
     // carries into the sample: S_OK with the sample's length and flags set,
-    // S_CAST_NODATA when nothing usable came.
+    // S_CAST_NODATA when nothing usable came (the source loop's OnNoData
+    // then waits up to 10 ms before the next try).
     using DeliverFn = std::function<CastDelivery(std::span<const std::uint8_t> datagram, std::span<std::uint8_t> sample)>;
     HRESULT FillFromDatagram(IMediaSample* sample, bool receiving, const DeliverFn& deliver);
 

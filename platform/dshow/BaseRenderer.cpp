@@ -67,6 +67,12 @@ CBaseRenderer::CBaseRenderer(REFCLSID clsid, const char* name, IUnknown* outer, 
 }
 
 CBaseRenderer::~CBaseRenderer() {
+    {
+        std::lock_guard guard(m_RendererLock);
+        CancelEndOfStreamLocked();
+    }
+    m_EosQuit.Set();
+    if (m_EosThread.joinable()) m_EosThread.join();
     m_pPosition.reset();
     m_pInputPin.reset();
 }
@@ -97,13 +103,11 @@ HRESULT CBaseRenderer::Stop() {
         m_bEOS = false;
         m_bEOSDelivered = false;
         m_bHaveCue = false;
+        CancelEndOfStreamLocked();
         m_StateCv.notify_all();
     }
     HRESULT hr = CBaseFilter::Stop();  // decommits the input allocator
-    if (m_bStreaming) {
-        m_bStreaming = false;
-        OnStopStreaming();
-    }
+    if (m_bStreaming.exchange(false)) OnStopStreaming();
     return hr;
 }
 
@@ -118,17 +122,17 @@ HRESULT CBaseRenderer::Pause() {
         m_bEOSDelivered = false;
         m_bHaveCue = false;
         m_nRendered = 0;
+        m_nDropped = 0;
         m_tLastStop = -1;
     }
     {
         std::lock_guard guard(m_RendererLock);
         m_RenderState = State_Paused;
+        // The clock stops for us: the completion is arranged again at the next run.
+        CancelEndOfStreamLocked();
         m_StateCv.notify_all();
     }
-    if (old == State_Stopped && !m_bStreaming) {
-        m_bStreaming = true;
-        OnStartStreaming();
-    }
+    if (old == State_Stopped && !m_bStreaming.exchange(true)) OnStartStreaming();
     // A renderer without a connection has nothing to wait for.
     if (!m_pInputPin->IsConnected()) {
         std::lock_guard guard(m_RendererLock);
@@ -146,6 +150,7 @@ HRESULT CBaseRenderer::Run(REFERENCE_TIME tStart) {
     m_StateCv.notify_all();
     // Without a connection there is no stream to wait for.
     if (!m_pInputPin->IsConnected()) SendEndOfStreamLocked();
+    else ScheduleEndOfStreamLocked();
     return S_OK;
 }
 
@@ -161,7 +166,8 @@ HRESULT CBaseRenderer::GetState(DWORD msTimeout, FILTER_STATE* state) {
     return S_OK;
 }
 
-bool CBaseRenderer::WaitForStreamTime(REFERENCE_TIME t, std::unique_lock<std::mutex>& lock) {
+bool CBaseRenderer::WaitForStreamTime(REFERENCE_TIME t, std::unique_lock<std::mutex>& lock, REFERENCE_TIME* lateness) {
+    if (lateness) *lateness = 0;
     for (;;) {
         if (m_RenderState == State_Stopped || m_bFlushing) return false;
         if (m_RenderState == State_Paused) {
@@ -174,14 +180,18 @@ bool CBaseRenderer::WaitForStreamTime(REFERENCE_TIME t, std::unique_lock<std::mu
         lock.lock();
         if (FAILED(hr)) return true;  // no clock: as fast as possible
         if (m_RenderState != State_Running) continue;
-        if (now >= t) return true;
+        if (now >= t) {
+            if (lateness) *lateness = now - t;
+            return true;
+        }
         // Short slices: the clock may be any clock, and stop or flush wake us.
         const auto wait = std::chrono::microseconds(std::min<REFERENCE_TIME>((t - now) / 10, 20000) + 1);
         m_StateCv.wait_for(lock, wait);
     }
 }
 
-bool CBaseRenderer::WaitForRenderTime(IMediaSample* sample) {
+bool CBaseRenderer::WaitForRenderTime(IMediaSample* sample, REFERENCE_TIME* lateness) {
+    *lateness = 0;
     std::unique_lock lock(m_RendererLock);
     if (!m_bHaveCue) {
         m_bHaveCue = true;
@@ -199,7 +209,12 @@ bool CBaseRenderer::WaitForRenderTime(IMediaSample* sample) {
     }
     if (hr == S_OK) m_tLastStop = stop;
     else m_tLastStop = start;
-    return WaitForStreamTime(start, lock);
+    return WaitForStreamTime(start, lock, lateness);
+}
+
+bool CBaseRenderer::ShouldDropLateSample(IMediaSample*, REFERENCE_TIME lateness) {
+    const REFERENCE_TIME limit = m_rtLateLimit;
+    return limit >= 0 && lateness > limit;
 }
 
 HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
@@ -207,7 +222,13 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
         std::lock_guard guard(m_RendererLock);
         if (m_bEOS) return VFW_E_SAMPLE_REJECTED_EOS;
     }
-    if (!WaitForRenderTime(sample)) return S_FALSE;  // stopped or flushed: dropped
+    REFERENCE_TIME lateness = 0;
+    if (!WaitForRenderTime(sample, &lateness)) return S_FALSE;  // stopped or flushed: dropped
+    if (ShouldDropLateSample(sample, lateness)) {
+        std::lock_guard guard(m_RendererLock);
+        ++m_nDropped;
+        return S_OK;
+    }
     HRESULT hr = DoRenderSample(sample);
     std::lock_guard guard(m_RendererLock);
     ++m_nRendered;
@@ -220,22 +241,58 @@ void CBaseRenderer::SendEndOfStreamLocked() {
     NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
 }
 
+void CBaseRenderer::ScheduleEndOfStreamLocked() {
+    if (!m_bEOS || m_bEOSDelivered || m_bFlushing || m_RenderState != State_Running || m_EosAdvise) return;
+    ComPtr<IReferenceClock> clock;
+    GetSyncSource(clock.ReleaseAndGetAddressOf());
+    REFERENCE_TIME now = 0;
+    if (!clock || m_tLastStop < 0 || FAILED(StreamTime(&now)) || now >= m_tLastStop) {
+        SendEndOfStreamLocked();
+        return;
+    }
+    m_EosDue.Reset();
+    if (FAILED(clock->AdviseTime(StartTime(), m_tLastStop, &m_EosDue, &m_EosAdvise))) {
+        m_EosAdvise = 0;
+        SendEndOfStreamLocked();
+        return;
+    }
+    m_EosClock = clock;
+    if (!m_EosThread.joinable()) m_EosThread = std::thread([this] { CompletionThread(); });
+}
+
+void CBaseRenderer::CancelEndOfStreamLocked() {
+    if (!m_EosAdvise) return;
+    m_EosClock->Unadvise(m_EosAdvise);
+    m_EosAdvise = 0;
+    m_EosClock.Reset();
+}
+
+void CBaseRenderer::CompletionThread() {
+    while (WaitAny({&m_EosQuit, &m_EosDue}) == 1) {
+        std::lock_guard guard(m_RendererLock);
+        if (!m_EosAdvise) continue;  // cancelled after it fired
+        REFERENCE_TIME now = 0;
+        if (SUCCEEDED(StreamTime(&now)) && now < m_tLastStop) continue;  // a signal of an older advise
+        m_EosAdvise = 0;  // a one-shot advise is gone once it fired
+        m_EosClock.Reset();
+        if (m_bEOS && m_RenderState == State_Running && !m_bFlushing) SendEndOfStreamLocked();
+    }
+}
+
 HRESULT CBaseRenderer::EndOfStream() {
-    std::unique_lock lock(m_RendererLock);
+    std::lock_guard lock(m_RendererLock);
     if (m_bEOS) return S_OK;
     m_bEOS = true;
     m_StateCv.notify_all();
-    // Complete once the last sample has played out.
-    REFERENCE_TIME last = m_tLastStop;
-    if (last >= 0 && !WaitForStreamTime(last, lock)) return S_OK;
-    while (m_RenderState == State_Paused && !m_bFlushing) m_StateCv.wait(lock);
-    if (m_RenderState == State_Running && !m_bFlushing && m_bEOS) SendEndOfStreamLocked();
+    // EC_COMPLETE once the last sample has played out; the streaming thread goes on at once.
+    ScheduleEndOfStreamLocked();
     return S_OK;
 }
 
 HRESULT CBaseRenderer::BeginFlush() {
     std::lock_guard guard(m_RendererLock);
     m_bFlushing = true;
+    CancelEndOfStreamLocked();
     m_StateCv.notify_all();
     return S_OK;
 }
@@ -254,6 +311,11 @@ HRESULT CBaseRenderer::EndFlush() {
 long CBaseRenderer::RenderedCount() const {
     std::lock_guard guard(m_RendererLock);
     return m_nRendered;
+}
+
+long CBaseRenderer::DroppedCount() const {
+    std::lock_guard guard(m_RendererLock);
+    return m_nDropped;
 }
 
 bool CBaseRenderer::IsEndOfStream() const {

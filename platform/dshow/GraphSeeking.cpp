@@ -2,7 +2,8 @@
 // that can seek (each passes it upstream to its source). A running graph
 // pauses for the seek and runs on with stream time starting again at 0 at the
 // new position; the current position is the segment start plus the stream
-// time, never past the stop position.
+// time times the rate, never past the stop position. A rate change is a seek
+// to the position reached so far: a new segment at the new rate.
 #include "platform/dshow/EventCodes.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/GraphPins.h"
@@ -183,15 +184,33 @@ HRESULT CFilterGraph::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
 }
 
 HRESULT CFilterGraph::SetRate(double rate) {
-    if (rate <= 0.0) return E_INVALIDARG;
+    if (!(rate > 0.0)) return E_INVALIDARG;
     CAutoLock lock(&graphLock_);
+    auto seekers = Seekers();
+    if (seekers.empty()) return E_NOTIMPL;
+    // Re-base: the position reached at the old rate stays, the new rate counts from here.
+    const LONGLONG here = CurrentPositionLocked();
+    const FILTER_STATE was = state_;
+    if (was == State_Running) PauseLocked();
     HRESULT result = E_NOTIMPL;
-    for (const auto& s : Seekers()) {
+    for (const auto& s : seekers) {
         HRESULT hr = s->SetRate(rate);
         if (SUCCEEDED(hr)) result = S_OK;
         else if (result == E_NOTIMPL) result = hr;
     }
-    if (SUCCEEDED(result)) rate_ = rate;
+    if (SUCCEEDED(result)) {
+        rate_ = rate;
+        // The sources start a new segment at the position reached, stamped at the new rate.
+        for (const auto& s : seekers) {
+            LONGLONG pos = here;
+            s->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+        }
+        segmentStart_ = here;
+        freshStart_ = true;
+        if (was == State_Paused) pausedAt_ = tStart_;
+        ResetCompletion();
+    }
+    if (was == State_Running) RunLocked();
     return result;
 }
 

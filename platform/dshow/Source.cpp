@@ -85,11 +85,19 @@ HRESULT CSourceStream::Active() {
     if (!IsConnected()) return S_OK;
     HRESULT hr = CBaseOutputPin::Active();
     if (FAILED(hr)) return hr;
-    if (ThreadExists()) return S_OK;
-    if (!Create()) return E_FAIL;
-    hr = Init();
-    if (FAILED(hr)) return hr;
-    return Pause();
+    if (WorkerRunning()) return S_OK;
+    Close();  // a worker that ended on its own
+    if (!Create()) hr = E_FAIL;
+    if (SUCCEEDED(hr)) hr = Init();
+    if (SUCCEEDED(hr)) hr = Pause();
+    if (FAILED(hr)) {
+        // Leave nothing half started: the filter stays stopped and can try again.
+        Stop();
+        Exit();
+        Close();
+        CBaseOutputPin::Inactive();
+    }
+    return hr;
 }
 
 HRESULT CSourceStream::Inactive() {
@@ -97,15 +105,15 @@ HRESULT CSourceStream::Inactive() {
     if (!IsConnected()) return S_OK;
     // Decommit first: a thread waiting for a buffer returns at once.
     HRESULT hr = CBaseOutputPin::Inactive();
-    if (FAILED(hr)) return hr;
     if (ThreadExists()) {
-        hr = Stop();
-        if (FAILED(hr)) return hr;
-        hr = Exit();
-        if (FAILED(hr)) return hr;
+        // A worker that already ended answers at once; the thread is joined either way.
+        const bool running = WorkerRunning();
+        HRESULT stopped = Stop();
+        HRESULT exited = Exit();
         Close();
+        if (running && SUCCEEDED(hr)) hr = FAILED(stopped) ? stopped : FAILED(exited) ? exited : S_OK;
     }
-    return S_OK;
+    return hr;
 }
 
 DWORD CSourceStream::ThreadProc() {
@@ -144,32 +152,35 @@ DWORD CSourceStream::ThreadProc() {
     return 0;
 }
 
+HRESULT CSourceStream::OnNoData(HRESULT) {
+    WaitForRequest(std::chrono::milliseconds(10));
+    return S_OK;
+}
+
 HRESULT CSourceStream::DoBufferProcessingLoop() {
     OnThreadStartPlay();
     Command command;
     do {
         while (!CheckRequest(&command)) {
-            IMediaSample* sample = nullptr;
-            HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-            if (FAILED(hr)) {
-                // Decommitted (stopping) or out of buffers: wait for the next command.
-                return hr;
+            ComPtr<IMediaSample> sample;
+            HRESULT hr = GetDeliveryBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
+            if (FAILED(hr) || !sample) {
+                // Decommitted (stopping): wait for the next command.
+                return FAILED(hr) ? hr : E_POINTER;
             }
-            hr = FillBuffer(sample);
+            hr = FillBuffer(sample.Get());
             if (hr == S_OK) {
-                hr = Deliver(sample);
-                sample->Release();
+                hr = Deliver(sample.Get());
                 if (hr != S_OK) return S_OK;
-            } else if (hr == S_FALSE) {
-                sample->Release();
-                DeliverEndOfStream();
-                return S_OK;
-            } else {
-                sample->Release();
-                DeliverEndOfStream();
-                m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
-                return hr;
+                continue;
             }
+            sample.Reset();  // back to the allocator before any wait
+            if (SUCCEEDED(hr) && hr != S_FALSE) hr = OnNoData(hr);
+            if (hr == S_OK) continue;
+            DeliverEndOfStream();
+            if (hr == S_FALSE) return S_OK;
+            m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+            return hr;
         }
         if (command == CMD_RUN || command == CMD_PAUSE) {
             Reply(static_cast<DWORD>(S_OK));

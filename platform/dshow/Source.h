@@ -3,6 +3,12 @@
 // FillBuffer and delivers them until FillBuffer returns S_FALSE (end of
 // stream), an error, or the filter stops. Stop decommits the pin's allocator
 // first, so a thread waiting in GetBuffer returns at once.
+//
+// A live source that has nothing yet (a network receiver) returns another
+// success code from FillBuffer: the sample goes back unsent and OnNoData
+// runs, by default a wait of up to 10 ms that a command ends at once. A
+// source never copies the loop; a FillBuffer that blocks on something else
+// also watches RequestEvent().
 #pragma once
 #include <vector>
 
@@ -46,6 +52,10 @@ public:
     virtual HRESULT OnThreadCreate() { return S_OK; }
     virtual HRESULT OnThreadDestroy() { return S_OK; }
     virtual HRESULT OnThreadStartPlay() { return S_OK; }
+    // After FillBuffer returned fillResult, a success code other than S_OK
+    // and S_FALSE (nothing to send yet). S_OK goes on with the loop; a
+    // failure ends the stream as a FillBuffer failure does.
+    virtual HRESULT OnNoData(HRESULT fillResult);
     virtual HRESULT DoBufferProcessingLoop();
 
     // Media types: the one-type form is used when the positional one is not overridden.

@@ -121,7 +121,7 @@ HRESULT CSourceSeeking::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
 }
 
 HRESULT CSourceSeeking::SetRate(double rate) {
-    if (rate <= 0.0) return E_INVALIDARG;
+    if (!(rate > 0.0)) return E_INVALIDARG;
     {
         CAutoLock lock(m_pLock);
         m_dRateSeeking = rate;

@@ -32,6 +32,12 @@ public:
     HRESULT GetPreroll(LONGLONG* preroll) override;
 
 protected:
+    // Called after the field changed, without m_pLock held. A pin that is
+    // streaming restarts its stream for ChangeStart and ChangeRate: it flushes
+    // downstream and begins a new segment at m_rtStart with
+    // DeliverNewSegment(m_rtStart, m_rtStop, m_dRateSeeking), its sample times
+    // counting from 0 at the segment start and scaled by the rate: media time
+    // t plays at stream time (t - m_rtStart) / m_dRateSeeking.
     virtual HRESULT ChangeStart() = 0;
     virtual HRESULT ChangeStop() = 0;
     virtual HRESULT ChangeRate() = 0;

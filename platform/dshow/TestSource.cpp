@@ -114,10 +114,12 @@ HRESULT CTestSourcePin::FillBuffer(IMediaSample* sample) {
     REFERENCE_TIME segStart, segStop;
     std::int64_t index;
     bool discontinuity;
+    double playRate;
     {
         CAutoLock lock(&sharedState_);
         segStart = m_rtStart;
         segStop = m_rtStop;
+        playRate = m_dRateSeeking;
         index = unitsInSegment_;
         discontinuity = discontinuity_;
         discontinuity_ = false;
@@ -157,9 +159,12 @@ HRESULT CTestSourcePin::FillBuffer(IMediaSample* sample) {
         sample->SetSyncPoint(TRUE);
     }
     sample->SetActualDataLength(length);
-    sample->SetTime(&start, &stop);
     LONGLONG mediaStart = segStart + start, mediaStop = segStart + stop;
     sample->SetMediaTime(&mediaStart, &mediaStop);
+    // Stream times play the segment at its rate.
+    start = std::llround(static_cast<double>(start) / playRate);
+    stop = std::llround(static_cast<double>(stop) / playRate);
+    sample->SetTime(&start, &stop);
     if (source_->kind() == CTestSource::Kind::Tone) sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(discontinuity);
     {

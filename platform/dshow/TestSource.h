@@ -52,7 +52,7 @@ public:
 protected:
     HRESULT ChangeStart() override;
     HRESULT ChangeStop() override { return S_OK; }
-    HRESULT ChangeRate() override { return S_OK; }
+    HRESULT ChangeRate() override { return ChangeStart(); }
 
 private:
     void FillTone(BYTE* data, long frames, std::int64_t firstFrame);

@@ -24,6 +24,7 @@
 #include "station/app/SettingsFile.h"
 #include "station/app/StationGlobals.h"
 #include "ui/skin/SkinPanel.h"
+#include "ui/skin/SkinCommands.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ bool CStationDlg::OnInitDialog() {
     machine_->Create(Role::Teacher, this, classroom);
     LayoutLabels();
     if (CSkinPanel* panel = machine_->SkinPanel()) {
-        panel->DisableControl(u"MyFullScreen");
-        panel->DisableControl(u"ClientFullScreen");
+        panel->DisableControl(skin::name::MyFullScreen);
+        panel->DisableControl(skin::name::ClientFullScreen);
     }
     machine_->StartDirectoryTimer();
 
@@ -175,7 +176,7 @@ void CStationDlg::OnDropFiles(const std::vector<WString>& paths) {
     }
     if (paths.empty() || machine_->IsClosing()) return;
     const WString first = paths.front().substr(0, 259);
-    if (machine_->GetRole() == Role::Student) machine_->Settings().autoOpenSlaveMedia = 0;
+    if (machine_->GetRole() == Role::Student) lesson.Settings().autoOpenSlaveMedia = 0;
     machine_->SetVideoTrackPath(u"");
     machine_->OpenMedia(first);
 }

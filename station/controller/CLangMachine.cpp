@@ -15,6 +15,7 @@
 #include "ui/skin/SkinPanel.h"
 #include "ui/skin/SkinWindow.h"
 #include "ui/status/WorkStateLed.h"
+#include "ui/skin/SkinCommands.h"
 
 namespace {
 
@@ -149,15 +150,15 @@ BOOL CLangMachine::Create(Role role, CSkinWindow* mainDialog, int classroom) {
         seatWindow_->Create(mainDialog);
 
         panel_->m_bInClass = TRUE;
-        Switch(u"InClass", true);
+        Switch(skin::name::InClass, true);
         lesson_.SetClassState(ClassState::InClass);
         lesson_.SendLoginInvite();
         inviteCounter_ = 0;
         inviteTimer_ = win::SetTimer(Hwnd(), kTimerInvite, kInvitePeriodMs);
     } else {
         if (skin_ != nullptr) {
-            panel_->RemoveControl(u"ListStudents");
-            panel_->RemoveControl(u"ClientFullScreen");
+            panel_->RemoveControl(skin::name::ListStudents);
+            panel_->RemoveControl(skin::name::ClientFullScreen);
         }
         lesson_.Login();
     }
@@ -169,16 +170,16 @@ BOOL CLangMachine::Create(Role role, CSkinWindow* mainDialog, int classroom) {
 void CLangMachine::ApplyChatExamMode() {
     switch (chatExamMode_) {
     case 2:
-        Switch(u"ExamSwitch", true);
-        Switch(u"ChatSwitch", false);
+        Switch(skin::name::ExamSwitch, true);
+        Switch(skin::name::ChatSwitch, false);
         break;
     case 3:
-        Switch(u"ExamSwitch", false);
-        Switch(u"ChatSwitch", true);
+        Switch(skin::name::ExamSwitch, false);
+        Switch(skin::name::ChatSwitch, true);
         break;
     default:
-        Switch(u"ExamSwitch", true);
-        Switch(u"ChatSwitch", true);
+        Switch(skin::name::ExamSwitch, true);
+        Switch(skin::name::ChatSwitch, true);
         break;
     }
 }
@@ -186,8 +187,8 @@ void CLangMachine::ApplyChatExamMode() {
 void CLangMachine::LoadLayout() {
     settings_.ReadLayout(DllIni(), skin_ != nullptr ? panel_->IniPath() : std::string());
     if (skin_ != nullptr) {
-        for (auto [name, percent] : {std::pair{u"VolumeMaster", settings_.volumeMaster},
-                                     std::pair{u"VolumeSlave", settings_.volumeSlave}}) {
+        for (auto [name, percent] : {std::pair{skin::name::VolumeMaster, settings_.volumeMaster},
+                                     std::pair{skin::name::VolumeSlave, settings_.volumeSlave}}) {
             int track = skin_->GetSliderMax(name);
             if (track <= 0) track = 80;
             skin_->SetSliderPos(name, track * percent / 100, FALSE);
@@ -209,8 +210,8 @@ void CLangMachine::ApplyVolumes() {
         int* percent;
         std::uint32_t code;
     };
-    for (const Slider& s : {Slider{u"VolumeMaster", Master(), &settings_.volumeMaster, classroom::kCodeVolumeMaster},
-                            Slider{u"VolumeSlave", Slave(), &settings_.volumeSlave, classroom::kCodeVolumeSlave}}) {
+    for (const Slider& s : {Slider{skin::name::VolumeMaster, Master(), &settings_.volumeMaster, classroom::kCodeVolumeMaster},
+                            Slider{skin::name::VolumeSlave, Slave(), &settings_.volumeSlave, classroom::kCodeVolumeSlave}}) {
         if (skin_->Find(s.name) == nullptr) continue;
         const double pos = std::max(skin_->GetSliderPos(s.name), 0);
         const double track = std::max(skin_->GetSliderMax(s.name), 0);
@@ -244,7 +245,7 @@ void CLangMachine::SaveSettings() {
     ini::WriteInt(ini, u"Audio", u"VolumeMaster", settings_.volumeMaster);
     ini::WriteInt(ini, u"Audio", u"VolumeSlave", settings_.volumeSlave);
     ini::WriteString(ini, u"Setting", u"bRecliam", u"0");
-    ini::WriteInt(ini, u"Setting", u"AutoOpenSlaveMedia", settings_.autoOpenSlaveMedia);
+    ini::WriteInt(ini, u"Setting", u"AutoOpenSlaveMedia", lesson_.Settings().autoOpenSlaveMedia);
     ini::WriteString(ini, u"Setting", u"bCurrentRecliam", u"5");
     ini::WriteString(ini, u"Setting", u"BranchCount", u"4");
     if (role_ == Role::Teacher) ini::WriteString(ini, u"Setting", u"CombineTwoSound", u"0");
@@ -325,7 +326,7 @@ void CLangMachine::OnStop() {
 }
 
 void CLangMachine::Reset() {
-    if (role_ == Role::Teacher) lesson_.SendStudentCommand(1004);
+    if (role_ == Role::Teacher) lesson_.SendStudentCommand(classroom::CommandWord::Reset);
     lesson_.SetStationState(StationState::NotPrepared);
     DebugLog("controller", "Reset --- NotPrepared");
     for (IMediaWindow* player : {Master(), Slave()}) {
@@ -374,7 +375,7 @@ void CLangMachine::AskAndStopStudents() {
     if (answer == win::IDYES) {
         for (int i = 0; i < 3; ++i) {
             if (i > 0) Pause(20);
-            lesson_.SendStudentCommand(1001);
+            lesson_.SendStudentCommand(classroom::CommandWord::CloseStation);
         }
     } else {
         lesson_.SendNotice(classroom::NoticeBlock{});
@@ -382,8 +383,8 @@ void CLangMachine::AskAndStopStudents() {
         lesson_.SendClassState();
         for (int i = 0; i < 5; ++i) {
             if (i > 0) Pause(10);
-            lesson_.SendStudentCommand(10001);
-            lesson_.SendStudentCommand(10003);
+            lesson_.SendStudentCommand(classroom::CommandWord::EnableQuit);
+            lesson_.SendStudentCommand(classroom::CommandWord::EnableFullScreen);
         }
     }
 }

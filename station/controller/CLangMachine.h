@@ -125,8 +125,6 @@ public:
     static constexpr UINT kInvitePeriodMs = 200;
     static constexpr UINT kOnlineCheckPeriodMs = 2000;
     static constexpr UINT kWaveResendPeriodMs = 2000;
-    // Posted to itself to finish a quit once the skin handler has returned.
-    static constexpr UINT WM_LM_FINISHQUIT = WM_USER + 0xE0;
     static constexpr const char* kCloseMutexName = "BRACKWEN_MERIDALE_CLOSEMUTEX_ONCE";
 
     // Construction: settings read and clamped, folders checked, the host
@@ -303,7 +301,13 @@ private:
     void OnStudentLogout(std::uint32_t address);
     void OnLateJoin(const classroom::LateJoin& record);
     void OnMonitorPacket(std::uint32_t address);
-    void OnTeacherCommand(std::uint32_t word, std::span<const std::uint8_t> args);
+    void OnTeacherCommand(std::uint32_t value, std::span<const std::uint8_t> args);
+    bool OnTeachingWord(classroom::CommandWord word);
+    bool OnPlayerWord(classroom::CommandWord word);
+    bool OnPanelWord(classroom::CommandWord word);
+    bool OnCollectionWord(classroom::CommandWord word, std::span<const std::uint8_t> args);
+    bool OnSettingsWord(classroom::CommandWord word, std::span<const std::uint8_t> args);
+    bool OnTalkWord(classroom::CommandWord word, std::span<const std::uint8_t> args);
     void OnVolumePacket(std::uint32_t code, std::span<const std::uint8_t> args);
     void OnMediaPacket(std::span<const std::uint8_t> body);
     void OnFormatsPacket(std::span<const std::uint8_t> body);

@@ -11,6 +11,7 @@
 #include "station/common/Translation.h"
 #include "station/controller/CLangMachine.h"
 #include "station/controller/PlayStateFields.h"
+#include "station/controller/WireText.h"
 #include "station/protocol/ItemPackets.h"
 #include "station/protocol/MediaPackets.h"
 #include "ui/skin/SkinCommands.h"
@@ -18,16 +19,11 @@
 #include "ui/skin/SkinTypes.h"
 #include "ui/status/WorkStateLed.h"
 
+static_assert(WM_SKIN_NOTIFY == kSkinNotifyMessageId, "the skin notification keeps its reserved id");
+
 using namespace classroom;
 
 namespace {
-
-// A wide text from the network: up to its first NUL and at most max characters.
-WString Bounded(WStringView text, std::size_t max) {
-    const auto nul = text.find(u'\0');
-    if (nul != WStringView::npos) text = text.substr(0, nul);
-    return WString(text.substr(0, max));
-}
 
 RosterEntry BoundedEntry(const RosterEntry& entry) {
     RosterEntry out = entry;
@@ -61,7 +57,7 @@ LRESULT CLangMachine::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LM_SEATLAYOUT: OnSeatLayoutMsg(wParam != 0 ? 1 : 0, static_cast<std::uint32_t>(lParam)); return 0;
     case WM_LM_FTDIALOG: OnFileTransferDlg(static_cast<int>(lParam)); return 0;
     case WM_LM_FULLSCREEN:
-        Switch(u"MyFullScreen", Master() != nullptr && Master()->IsFullScreen());
+        Switch(skin::name::MyFullScreen, Master() != nullptr && Master()->IsFullScreen());
         return 0;
     case WM_SKIN_NOTIFY: {
         // The name is at most 63 characters and valid only during the call.
@@ -146,9 +142,9 @@ void CLangMachine::OnControlPacket(const ClassPacket&, std::span<const std::uint
             const RosterEntry entry = BoundedEntry(reply->entry);
             if (!entry.displayName.empty()) lesson_.SetDisplayName(entry.displayName);
             if (reply->result != 0) {
-                Enable(u"Quit", false);
-                Enable(u"ChatSwitch", false);
-                Enable(u"ExamSwitch", false);
+                Enable(skin::name::Quit, false);
+                Enable(skin::name::ChatSwitch, false);
+                Enable(skin::name::ExamSwitch, false);
             }
         }
         break;
@@ -275,9 +271,9 @@ void CLangMachine::ApplyLoginState(const LoginState& state) {
     if (state.address != lesson_.OwnAddress()) return;
     const RosterEntry entry = BoundedEntry(state.entry);
     if (!entry.displayName.empty()) lesson_.SetDisplayName(entry.displayName);
-    Enable(u"Quit", false);
-    Enable(u"ChatSwitch", false);
-    Enable(u"ExamSwitch", false);
+    Enable(skin::name::Quit, false);
+    Enable(skin::name::ChatSwitch, false);
+    Enable(skin::name::ExamSwitch, false);
 }
 
 // The student twin of the teacher's recording start: both lesson tracks are
@@ -333,175 +329,12 @@ void CLangMachine::OnMediaPacket(std::span<const std::uint8_t> body) {
     }
 }
 
-// ---- type 1: command words (at a student; 10010 at the teacher)
-
-void CLangMachine::OnTeacherCommand(std::uint32_t word, std::span<const std::uint8_t> args) {
-    if (role_ == Role::Teacher) {
-        if (word == kWordReclaimInfo) {
-            if (auto answer = ReadReclaimInfo(args); answer && answer->address != 0) OnReclaimAnswer(answer->address, answer->block);
-        }
-        return;
-    }
-    static constexpr const char16_t* kModeSwitches[] = {u"Record", u"Play", u"RepeatRead", u"RepeatRecord",
-                                                        u"FollowRead", u"Compare", u"SynFollowRead",
-                                                        u"SynCompare", u"MyMethod"};
-    switch (word) {
-    case 500: lesson_.SetTeachMode(TeachMode::None); break;
-    case 501: lesson_.SetTeachMode(TeachMode::Live); break;
-    case 502: lesson_.SetTeachMode(TeachMode::Material); break;
-    case 503:
-    case 504:
-        if (Master() != nullptr && Master()->IsFullScreen() == (word == 504)) {
-            if (host_ != nullptr) host_->BringMainWindowToFront();
-            Master()->ToggleFullScreen();
-        }
-        break;
-    case 505: ApplyClassState(ClassState::InClass); break;
-    case 506: ApplyClassState(ClassState::AfterClass); break;
-    case 507: ApplyClassState(ClassState::Paused); break;
-    case 508: case 509: case 510: case 511: case 512: case 513: case 514: case 515: case 516: {
-        const WStringView name = kModeSwitches[word - 508];
-        if (skin_ != nullptr) panel_->UpdateForCommand(name);
-        ShowSwitch(name, true);
-        break;
-    }
-    case 517:
-        ShowSwitch(u"RealTimeTeaching", true);
-        ShowSwitch(u"MaterialTeaching", false);
-        break;
-    case 518:
-        ShowSwitch(u"MaterialTeaching", true);
-        ShowSwitch(u"RealTimeTeaching", false);
-        break;
-    case 519:
-        if (services_.score != nullptr) services_.score->Popup();
-        break;
-    case 520:
-        if (services_.score != nullptr) services_.score->Hide();
-        break;
-    // The file-transfer window opens after this handler has let the
-    // receive thread go.
-    case 525: win::PostMessage(Hwnd(), WM_LM_FTDIALOG, 0, 2); break;
-    case 526:
-    case 564: win::PostMessage(Hwnd(), WM_LM_FTDIALOG, 0, 0); break;
-    case 563: win::PostMessage(Hwnd(), WM_LM_FTDIALOG, 0, 1); break;
-    case 1000: StudentStop(); break;
-    case 1001:
-        // Close the student program: the same end as the teacher's quit.
-        lesson_.SetClosing(true);
-        if (!quitStarted_) {
-            quitStarted_ = true;
-            win::PostMessage(Hwnd(), WM_LM_FINISHQUIT, 0, 0);
-        }
-        break;
-    case 1002:
-        for (IMediaWindow* player : {Master(), Slave()}) {
-            if (player != nullptr) player->Pause();
-        }
-        break;
-    case 1003:
-        if (deferredCast_ && Master() != nullptr) {
-            Master()->BuildCastGraph(deferredStep_.masterCast);
-        } else {
-            for (IMediaWindow* player : {Master(), Slave()}) {
-                if (player != nullptr) player->Resume();
-            }
-        }
-        break;
-    case 1004: Reset(); break;
-    case 10001:
-        Enable(u"Quit", true);
-        Enable(u"ChatSwitch", true);
-        Enable(u"ExamSwitch", true);
-        break;
-    case 10002: Enable(u"MyFullScreen", false); break;
-    case 10003: Enable(u"MyFullScreen", true); break;
-    case kWordWindowShape:
-        if (auto mode = ReadU32Arg(args); mode && skin_ != nullptr) {
-            const int shape = *mode == 101 ? 3 : *mode == 102 ? 2 : 1;
-            panel_->SetWindowShape(shape);
-        }
-        break;
-    case kWordReclaimRequest:
-        if (auto request = ReadReclaimRequest(args); request && request->requestKind != 52) {
-            // WAV only: an MP3 answer needs the MP3 conversion of the track.
-            if (request->formatCode == 12) {
-                CollectionBlock answer;
-                answer.formatCode = request->formatCode;
-                answer.path = slaveTrack_.substr(0, CollectionBlock::kPathChars - 1);
-                answer.fileLength = static_cast<std::uint64_t>(std::max<std::int64_t>(GetFileLength(slaveTrack_), 0));
-                answer.address = lesson_.OwnAddress();
-                lesson_.SendReclaimInfo(lesson_.OwnAddress(), answer);
-            }
-        }
-        break;
-    case kWordReclaimCommand:
-        if (auto value = ReadU32Arg(args)) reclaimPhase_ = *value == 101 ? 101 : 102;
-        break;
-    case kWordDirectories:
-        if (auto dirs = ReadDirectories(args)) {
-            static constexpr const char16_t* kKeys[] = {u"StudentOpenDir", u"StudentSaveDir", u"TempDir", u"FTPDir",
-                                                        u"CollectDir"};
-            for (std::size_t i = 0; i < dirs->size(); ++i) {
-                const WString value = Bounded((*dirs)[i], 263);
-                if (!value.empty()) ini::WriteString(DllIni(), u"Setting", kKeys[i], value);
-            }
-        }
-        break;
-    case CTalkCommands::kTalkListen:
-    case CTalkCommands::kTalkClose:
-        if (auto pair = ReadTwoU32Args(args)) talkCommands_.OnCommand(word, (*pair)[0], (*pair)[1]);
-        break;
-    case 10014:
-        if (host_ != nullptr) host_->ClearPlayRateLabel();
-        Enable(u"MinusSpeed", false);
-        Enable(u"IncreaseSpeed", false);
-        break;
-    case 10018: settings_.autoOpenSlaveMedia = 1; break;
-    case kWordLanguage:
-        if (auto block = ReadLanguage(args)) {
-            const WString name = Bounded(block->name, LanguageBlock::kNameChars - 1);
-            if (!name.empty()) {
-                lesson_.SetClassState(ClassState::AfterClass);
-                if (host_ != nullptr) host_->ReloadSkin(name);
-            }
-        }
-        break;
-    case kWordChangeLanguage:
-        if (auto value = ReadU32Arg(args)) Enable(u"ChangeLanguage", *value != 0);
-        break;
-    case kWordWfmName:
-        if (auto path = ReadPathArg(args)) lesson_.DeleteWaveformCache(Bounded(path->path, PathBlock::kPathChars - 1));
-        break;
-    case kWordWindowPos:
-        if (auto pos = ReadTwoU32Args(args)) {
-            const int x = std::max(static_cast<std::int32_t>((*pos)[0]), 0);
-            const int y = std::max(static_cast<std::int32_t>((*pos)[1]), 0);
-            const WString value = FormatW("%d %d", x, y);
-            if (ini::ReadString(DllIni(), u"Setting", u"WindowStartPos", u"", 64) != value) {
-                ini::WriteString(DllIni(), u"Setting", u"WindowStartPos", value);
-                if (host_ != nullptr) host_->MoveMainWindow(x, y);
-            }
-        }
-        break;
-    case kWordOpenMedia:
-        if (auto path = ReadPathArg(args); path && status_->HasWindow())
-            status_->SetInfoFileName(Bounded(path->path, PathBlock::kPathChars - 1));
-        break;
-    case kWordLoginState:
-        if (auto state = ReadLoginState(args)) ApplyLoginState(*state);
-        break;
-    default:
-        break;  // 1005 and 10025 belong to the exam and sound-option features
-    }
-}
-
 void CLangMachine::ApplyClassState(ClassState state) {
     lesson_.SetClassState(state);
     panel_->m_bInClass = state == ClassState::InClass ? TRUE : FALSE;
     panel_->m_bPauseClass = state == ClassState::Paused ? TRUE : FALSE;
-    ShowSwitch(u"InClass", state == ClassState::InClass);
-    ShowSwitch(u"PauseClass", state == ClassState::Paused);
+    ShowSwitch(skin::name::InClass, state == ClassState::InClass);
+    ShowSwitch(skin::name::PauseClass, state == ClassState::Paused);
 }
 
 void CLangMachine::StudentStop() {
@@ -519,8 +352,8 @@ void CLangMachine::StudentStop() {
         panel_->ResetModeSwitches();
         panel_->EnablePlayGroup(FALSE);
     }
-    Enable(u"ExamOne", false);
-    Enable(u"ExamAll", false);
+    Enable(skin::name::ExamOne, false);
+    Enable(skin::name::ExamAll, false);
     SyncSlaveMarks();
 }
 
@@ -543,13 +376,13 @@ void CLangMachine::OnVolumePacket(std::uint32_t code, std::span<const std::uint8
     case kCodeVolumeMaster:
         if (auto value = ReadVolumeValue(args)) {
             settings_.volumeMaster = static_cast<int>(std::min<std::uint32_t>(*value, 100));
-            ApplyVolumeFromStudentPacket(u"VolumeMaster", Master(), settings_.volumeMaster);
+            ApplyVolumeFromStudentPacket(skin::name::VolumeMaster, Master(), settings_.volumeMaster);
         }
         break;
     case kCodeVolumeSlave:
         if (auto value = ReadVolumeValue(args)) {
             settings_.volumeSlave = static_cast<int>(std::min<std::uint32_t>(*value, 100));
-            ApplyVolumeFromStudentPacket(u"VolumeSlave", Slave(), settings_.volumeSlave);
+            ApplyVolumeFromStudentPacket(skin::name::VolumeSlave, Slave(), settings_.volumeSlave);
         }
         break;
     case kCodePlayRange:

@@ -10,6 +10,7 @@
 #include "station/controller/CLangMachine.h"
 #include "ui/skin/SkinPanel.h"
 #include "ui/status/WorkStateLed.h"
+#include "ui/skin/SkinCommands.h"
 
 namespace {
 
@@ -232,8 +233,8 @@ void CLangMachine::OnGraphEvent(int player) {
     IMediaWindow* window = player == kMasterPlayerId ? Master() : player == kSlavePlayerId ? Slave() : nullptr;
     if (window == nullptr || window->CheckPlayEnd() == 0) return;
     if (player == kMasterPlayerId) {
-        if (IsOn(u"MyFullScreen")) Switch(u"MyFullScreen", false);
-        if (IsOn(u"ClientFullScreen")) Switch(u"ClientFullScreen", false);
+        if (IsOn(skin::name::MyFullScreen)) Switch(skin::name::MyFullScreen, false);
+        if (IsOn(skin::name::ClientFullScreen)) Switch(skin::name::ClientFullScreen, false);
     }
     EndStep(player);
 }
@@ -246,7 +247,7 @@ void CLangMachine::OnPlayEnd(int player) {
 void CLangMachine::EndStep(int player) {
     IMediaWindow* window = player == kMasterPlayerId ? Master() : Slave();
     if (window != nullptr) window->ReleaseGraph();
-    if (player == kMasterPlayerId && (IsOn(u"ExamAll") || IsOn(u"ExamOne"))) {
+    if (player == kMasterPlayerId && (IsOn(skin::name::ExamAll) || IsOn(skin::name::ExamOne))) {
         // The exam run goes on with its next group once its feature is there.
         lesson_.NextStep();
         return;
@@ -265,7 +266,7 @@ void CLangMachine::OnNextItem(int item) {
         Master()->GetPlayInfo(state);
         lesson_.SendMediaInfo(state, 1);
     }
-    if ((IsOn(u"SynFollowRead") || IsOn(u"SynCompare")) && lesson_.m_bContinuePlay) {
+    if ((IsOn(skin::name::SynFollowRead) || IsOn(skin::name::SynCompare)) && lesson_.m_bContinuePlay) {
         const std::vector<PlayRange>& ranges = lesson_.PlayRanges();
         const int first = item - 1;
         if (first >= 0 && static_cast<std::size_t>(first) < ranges.size()) {
@@ -279,9 +280,9 @@ void CLangMachine::OnNextItem(int item) {
     volume = volume < 1 ? 0 : volume > 99 ? 100 : volume;
     settings_.volumeMaster = volume;
     if (skin_ != nullptr) {
-        int track = skin_->GetSliderMax(u"VolumeMaster");
+        int track = skin_->GetSliderMax(skin::name::VolumeMaster);
         if (track <= 0) track = 80;
-        skin_->SetSliderPos(u"VolumeMaster", track * volume / 100, FALSE);
+        skin_->SetSliderPos(skin::name::VolumeMaster, track * volume / 100, FALSE);
         ApplyVolumes();
     }
 }

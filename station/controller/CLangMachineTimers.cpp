@@ -9,6 +9,7 @@
 #include "station/controller/CLangMachine.h"
 #include "ui/skin/SkinPanel.h"
 #include "ui/status/WorkStateLed.h"
+#include "ui/skin/SkinCommands.h"
 
 void CLangMachine::StartOpenMediaTimer() { win::SetTimer(Hwnd(), kTimerOpenMedia, 1500); }
 void CLangMachine::StartLanguageSyncTimer() { win::SetTimer(Hwnd(), kTimerLanguageSync, 500); }
@@ -33,7 +34,7 @@ void CLangMachine::OnTimer(UINT_PTR id) {
     case kTimerWaveResend: OnWaveResendTick(); break;
     case kTimerEnableLive:
         win::KillTimer(Hwnd(), id);
-        Enable(u"RealTimeTeaching", true);
+        Enable(skin::name::RealTimeTeaching, true);
         break;
     case kTimerDigitEntry:
         win::KillTimer(Hwnd(), id);
@@ -68,7 +69,7 @@ void CLangMachine::OnTimer(UINT_PTR id) {
         break;
     case kTimerEnableRecord:
         win::KillTimer(Hwnd(), id);
-        if (lesson_.GetMode() == TeachMode::Live) Enable(u"Record", true);
+        if (lesson_.GetMode() == TeachMode::Live) Enable(skin::name::Record, true);
         break;
     case kTimerSoundOptions:
         // The sound options are applied by the sound-option feature, which
@@ -77,7 +78,7 @@ void CLangMachine::OnTimer(UINT_PTR id) {
         break;
     case kTimerEnableInClass:
         win::KillTimer(Hwnd(), id);
-        if (role_ == Role::Teacher) Enable(u"InClass", true);
+        if (role_ == Role::Teacher) Enable(skin::name::InClass, true);
         break;
     case kTimerDirectories:
         win::KillTimer(Hwnd(), id);
@@ -205,7 +206,7 @@ void CLangMachine::OnCollectTick() {
     }
     if (collectIndex_ < count) {
         const std::uint32_t id = collectIds_[static_cast<std::size_t>(collectIndex_)];
-        lesson_.SendCommandTo(std::span<const std::uint32_t>(&id, 1), classroom::kWordAnswerSheet);
+        lesson_.SendCommandTo(std::span<const std::uint32_t>(&id, 1), classroom::CommandWord::AnswerSheet);
     }
 }
 

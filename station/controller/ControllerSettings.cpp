@@ -42,7 +42,6 @@ void ControllerSettings::ReadConstruction(const std::string& ini) {
     followRecordTimeDelay = ReadClamped(ini, kSetting, u"FollowRecordTimeDelay", 500, 100, 5000);
     beginSendFileDelay = ReadClamped(ini, kSetting, u"BeginSendFileDelay", 1000, 100, 5000);
     controlStudentVolume = ReadClamped(ini, kSetting, u"ControlStudentVolume", 1, 0, 1);
-    autoOpenSlaveMedia = ReadClamped(ini, kSetting, u"AutoOpenSlaveMedia", 0, 0, 1);
 }
 
 void ControllerSettings::ReadLayout(const std::string& ini, const std::string& skinIni) {

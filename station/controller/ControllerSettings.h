@@ -23,7 +23,6 @@ struct ControllerSettings {
     int followRecordTimeDelay = 500;      // ms, 100..5000
     int beginSendFileDelay = 1000;        // ms, 100..5000
     int controlStudentVolume = 1;         // 0 or 1
-    int autoOpenSlaveMedia = 0;           // AutoOpenSlaveMedia, 0 or 1
 
     // Read by LoadLayout.
     int dispatchEventSleep = 600;         // ms, at least 600

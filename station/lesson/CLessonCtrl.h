@@ -28,6 +28,7 @@
 #include "station/protocol/CClassSocket.h"
 #include "station/protocol/CarriedBlocks.h"
 #include "station/protocol/CollectionBlock.h"
+#include "station/protocol/CommandWords.h"
 #include "station/protocol/ExamRecords.h"
 #include "station/protocol/OutPacket.h"
 #include "station/protocol/PacketDelivery.h"
@@ -36,9 +37,8 @@
 #include "station/protocol/SoundOptionBlock.h"
 #include "station/protocol/TextBlocks.h"
 #include "station/protocol/TextItem.h"
+#include "station/protocol/WindowMessages.h"
 
-constexpr UINT WM_LM_STEP = 0x0400 + 14;
-constexpr UINT WM_LM_NEXTITEM = 0x0400 + 0xCB;
 
 // The four class-room sockets, in the order the channel owns them.
 enum class LessonSocket { LessonSender = 0, LessonReceiver = 1, LoginSender = 2, LoginReceiver = 3 };
@@ -148,9 +148,9 @@ public:
                       const classroom::RosterEntry& entry);
     void SendChat(const classroom::ChatBlock& block);
     void SendNotice(const classroom::NoticeBlock& block);
-    void SendStudentCommand(std::uint32_t word);
-    void SendCommandTo(std::span<const std::uint32_t> addresses, std::uint32_t word);
-    void SendCommandArg(std::uint32_t word, std::uint32_t value);
+    void SendStudentCommand(classroom::CommandWord word);
+    void SendCommandTo(std::span<const std::uint32_t> addresses, classroom::CommandWord word);
+    void SendCommandArg(classroom::CommandWord word, std::uint32_t value);
     void SendTeachMode();
     void SendClassState();
     void SendVolume(std::uint32_t code, std::uint32_t value);

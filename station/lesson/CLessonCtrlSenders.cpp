@@ -15,9 +15,15 @@ using namespace classroom;
 namespace {
 
 // Words a teacher may send outside class.
-bool AllowedOutsideClass(std::uint32_t word) {
+bool AllowedOutsideClass(CommandWord word) {
     switch (word) {
-    case 505: case 506: case 507: case 1001: case 10001: case 10002: case 10003: return true;
+    case CommandWord::InClass:
+    case CommandWord::AfterClass:
+    case CommandWord::ClassPaused:
+    case CommandWord::CloseStation:
+    case CommandWord::EnableQuit:
+    case CommandWord::DisableFullScreen:
+    case CommandWord::EnableFullScreen: return true;
     default: return false;
     }
 }
@@ -61,18 +67,18 @@ void CLessonCtrl::SendNotice(const NoticeBlock& block) {
     SendOn(LessonSocket::LoginSender, NoticePacket(block));
 }
 
-void CLessonCtrl::SendStudentCommand(std::uint32_t word) {
+void CLessonCtrl::SendStudentCommand(CommandWord word) {
     if (!Teacher()) return;
     if (!InClass() && !AllowedOutsideClass(word)) return;
     SendOn(LessonSocket::LessonSender, StudentCommandPacket(word));
 }
 
-void CLessonCtrl::SendCommandTo(std::span<const std::uint32_t> addresses, std::uint32_t word) {
+void CLessonCtrl::SendCommandTo(std::span<const std::uint32_t> addresses, CommandWord word) {
     if (!Teacher() || !InClass()) return;
     SendOn(LessonSocket::LessonSender, CommandToPacket(addresses, word));
 }
 
-void CLessonCtrl::SendCommandArg(std::uint32_t word, std::uint32_t value) {
+void CLessonCtrl::SendCommandArg(CommandWord word, std::uint32_t value) {
     if (!Teacher()) return;
     SendOn(LessonSocket::LessonSender, CommandArgPacket(word, value));
 }
@@ -80,19 +86,19 @@ void CLessonCtrl::SendCommandArg(std::uint32_t word, std::uint32_t value) {
 void CLessonCtrl::SendTeachMode() {
     if (!Teacher() || !InClass()) return;
     switch (teachMode_) {
-    case TeachMode::Live: SendStudentCommand(501); break;
-    case TeachMode::Material: SendStudentCommand(502); break;
-    default: SendStudentCommand(500); break;
+    case TeachMode::Live: SendStudentCommand(CommandWord::TeachModeLive); break;
+    case TeachMode::Material: SendStudentCommand(CommandWord::TeachModeMaterial); break;
+    default: SendStudentCommand(CommandWord::TeachModeNone); break;
     }
 }
 
 void CLessonCtrl::SendClassState() {
     if (!Teacher()) return;
     switch (classState_) {
-    case ClassState::AfterClass: SendStudentCommand(506); break;
-    case ClassState::InClass: SendStudentCommand(505); break;
-    case ClassState::Paused: SendStudentCommand(507); break;
-    default: SendStudentCommand(500); break;
+    case ClassState::AfterClass: SendStudentCommand(CommandWord::AfterClass); break;
+    case ClassState::InClass: SendStudentCommand(CommandWord::InClass); break;
+    case ClassState::Paused: SendStudentCommand(CommandWord::ClassPaused); break;
+    default: SendStudentCommand(CommandWord::TeachModeNone); break;
     }
 }
 

@@ -11,12 +11,14 @@ constexpr std::size_t kDirChars = 261;  // 260 characters and the terminator
 
 std::atomic<bool> g_silentPoint{false};
 
-// One key: its name, its default, whether the channel writes it back.
+// One key: its name, its default, whether the channel reads it and whether
+// it writes it back.
 struct Key {
     const char16_t* name;
     int LessonSettings::*field;
     int def;
     bool written;
+    bool read = true;
 };
 
 constexpr Key kKeys[] = {
@@ -34,7 +36,7 @@ constexpr Key kKeys[] = {
     {u"bLivePreview", &LessonSettings::livePreview, 1, true},
     {u"bMaterialPreview", &LessonSettings::materialPreview, 1, true},
     {u"bSyncTextPreview", &LessonSettings::syncTextPreview, 1, true},
-    {u"bRecliam", &LessonSettings::reclaim, 0, true},
+    {u"bRecliam", &LessonSettings::reclaim, 0, true, false},  // set by the setup page only
     {u"AutoOpenSlaveMedia", &LessonSettings::autoOpenSlaveMedia, 0, true},
     {u"modePolygon", &LessonSettings::modePolygon, 1, true},  // always written as 1
     {u"ExamMode", &LessonSettings::examMode, 0, true},
@@ -50,7 +52,10 @@ bool SilentPointSwitch() { return g_silentPoint.load(); }
 
 void LessonSettings::Read(const std::string& iniFile) {
     captureMode = ini::ReadInt(iniFile, kSection, u"CaptureMode", 0) != 0 ? 1 : 0;
-    for (const Key& k : kKeys) this->*k.field = ini::ReadInt(iniFile, kSection, k.name, k.def);
+    for (const Key& k : kKeys) {
+        if (k.read) this->*k.field = ini::ReadInt(iniFile, kSection, k.name, k.def);
+    }
+    autoOpenSlaveMedia = autoOpenSlaveMedia != 0 ? 1 : 0;
     if (autoBookmark != 0) {
         ini::WriteString(iniFile, kSection, u"bSlientPoint", u"1");
         SetSilentPointSwitch(true);

@@ -22,7 +22,9 @@ struct LessonSettings {
     int livePreview = 1;
     int materialPreview = 1;
     int syncTextPreview = 1;
-    int reclaim = 0;
+    int reclaim = 0;              // bRecliam: written, never read (the setup page sets it)
+    // AutoOpenSlaveMedia, 0 or 1: the station's one copy (command 10018 and
+    // a dropped file change it; written back at close).
     int autoOpenSlaveMedia = 0;
     int modePolygon = 1;
     int examMode = 0;

@@ -2,17 +2,17 @@
 
 #include "station/outside/CTalkEngine.h"
 
-bool CTalkCommands::OnCommand(std::uint32_t word, std::uint32_t a, std::uint32_t b) {
-    if (word == kTalkListen) {
+bool CTalkCommands::OnCommand(classroom::CommandWord word, std::uint32_t a, std::uint32_t b) {
+    if (word == classroom::CommandWord::TalkListen) {
         if (lastA_ == kListenPairA && lastB_ == kPairB) return false;
-    } else if (word == kTalkClose) {
+    } else if (word == classroom::CommandWord::TalkClose) {
         if (lastA_ == kClosePairA && lastB_ == kPairB) return false;
     } else {
         return false;
     }
     lastA_ = a;
     lastB_ = b;
-    if (word == kTalkListen)
+    if (word == classroom::CommandWord::TalkListen)
         OnTalkListen();
     else
         OnTalkClose();

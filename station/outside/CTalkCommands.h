@@ -1,17 +1,18 @@
-// The talk commands a student station gets from the teacher: 10006 starts
-// listening to the talk group, 10007 ends it. Each arrives several times in
-// a row with the values a and b; the station remembers the pair of the last
-// command it acted on and ignores a 10006 while that pair is the listen pair
-// (33554433, 14089) and a 10007 while it is the close pair (33554438, 14089).
+// The talk commands a student station gets from the teacher: TalkListen
+// starts listening to the talk group, TalkClose ends it. Each arrives several
+// times in a row with the values a and b; the station remembers the pair of
+// the last command it acted on and ignores a TalkListen while that pair is
+// the listen pair (33554433, 14089) and a TalkClose while it is the close
+// pair (33554438, 14089).
 #pragma once
 #include <cstdint>
+
+#include "station/protocol/CommandWords.h"
 
 class CTalkEngine;
 
 class CTalkCommands {
 public:
-    static constexpr std::uint32_t kTalkListen = 10006;
-    static constexpr std::uint32_t kTalkClose = 10007;
     static constexpr std::uint32_t kListenPairA = 33554433;
     static constexpr std::uint32_t kClosePairA = 33554438;
     static constexpr std::uint32_t kPairB = 14089;
@@ -20,7 +21,7 @@ public:
 
     // A command word with its two values; true when it was acted on (false
     // for a repeat that is ignored and for other words).
-    bool OnCommand(std::uint32_t word, std::uint32_t a, std::uint32_t b);
+    bool OnCommand(classroom::CommandWord word, std::uint32_t a, std::uint32_t b);
 
     // Close, create listening on the talk group, start (results ignored).
     void OnTalkListen();

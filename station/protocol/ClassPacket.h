@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/WinTypes.h"
+#include "station/protocol/WindowMessages.h"
 
 namespace classroom {
 
@@ -99,7 +100,7 @@ struct ClassPacket {
 };
 
 // wParam = type, lParam = const ClassPacket*.
-constexpr UINT WM_LM_PACKET = 0x0400 + 0x65;
+using ::WM_LM_PACKET;
 inline LPARAM PacketToLParam(const ClassPacket* packet) { return reinterpret_cast<LPARAM>(packet); }
 inline const ClassPacket& PacketFromLParam(LPARAM lParam) { return *reinterpret_cast<const ClassPacket*>(lParam); }
 

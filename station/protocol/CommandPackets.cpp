@@ -3,8 +3,8 @@
 namespace classroom {
 namespace {
 
-OutPacket Word(std::uint32_t word, int copies, auto&& writeArgs) {
-    ByteWriter w = BeginBody(kMagicCommand, word);
+OutPacket Word(CommandWord word, int copies, auto&& writeArgs) {
+    ByteWriter w = BeginBody(kMagicCommand, ToU32(word));
     writeArgs(w);
     return MakePacket(kTypeCommand, w, copies);
 }
@@ -14,67 +14,67 @@ void Write(ByteWriter& w, const T& record) { WriteRecord(w, record); }
 
 }  // namespace
 
-OutPacket StudentCommandPacket(std::uint32_t word) {
+OutPacket StudentCommandPacket(CommandWord word) {
     return Word(word, 3, [](ByteWriter&) {});
 }
 
-OutPacket CommandToPacket(std::span<const std::uint32_t> targets, std::uint32_t word) {
-    ByteWriter w = BeginBody(kMagicCommand, word);
+OutPacket CommandToPacket(std::span<const std::uint32_t> targets, CommandWord word) {
+    ByteWriter w = BeginBody(kMagicCommand, ToU32(word));
     return MakePacket(kTypeCommand, w, 6, targets);
 }
 
-OutPacket CommandArgPacket(std::uint32_t word, std::uint32_t value) {
+OutPacket CommandArgPacket(CommandWord word, std::uint32_t value) {
     return Word(word, 6, [&](ByteWriter& w) { w.U32(value); });
 }
 
 OutPacket ReclaimRequestPacket(const CollectionBlock& block) {
-    return Word(kWordReclaimRequest, 2, [&](ByteWriter& w) { Write(w, block); });
+    return Word(CommandWord::ReclaimRequest, 2, [&](ByteWriter& w) { Write(w, block); });
 }
 
 OutPacket ReclaimInfoPacket(std::uint32_t address, const CollectionBlock& block) {
-    return Word(kWordReclaimInfo, 2, [&](ByteWriter& w) { w.U32(address); Write(w, block); });
+    return Word(CommandWord::ReclaimInfo, 2, [&](ByteWriter& w) { w.U32(address); Write(w, block); });
 }
 
 OutPacket ReclaimCommandPacket(std::uint32_t value) {
-    return Word(kWordReclaimCommand, 2, [&](ByteWriter& w) { w.U32(value); });
+    return Word(CommandWord::ReclaimCommand, 2, [&](ByteWriter& w) { w.U32(value); });
 }
 
 OutPacket DirectoriesPacket(const std::array<WString, 5>& directories) {
-    return Word(kWordDirectories, 2, [&](ByteWriter& w) {
+    return Word(CommandWord::Directories, 2, [&](ByteWriter& w) {
         for (const WString& dir : directories) Write(w, PathBlock{0, dir});
     });
 }
 
 OutPacket LanguagePacket(const LanguageBlock& block) {
-    return Word(kWordLanguage, 2, [&](ByteWriter& w) { Write(w, block); });
+    return Word(CommandWord::Language, 2, [&](ByteWriter& w) { Write(w, block); });
 }
 
 OutPacket ChangeLanguagePacket(std::uint32_t value) {
-    return Word(kWordChangeLanguage, 2, [&](ByteWriter& w) { w.U32(value); });
+    return Word(CommandWord::ChangeLanguage, 2, [&](ByteWriter& w) { w.U32(value); });
 }
 
 OutPacket WfmNamePacket(WStringView name) {
-    return Word(kWordWfmName, 2, [&](ByteWriter& w) { Write(w, PathBlock{0, WString(name)}); });
+    return Word(CommandWord::WfmName, 2, [&](ByteWriter& w) { Write(w, PathBlock{0, WString(name)}); });
 }
 
 OutPacket WindowPosPacket(std::int32_t x, std::int32_t y) {
-    return Word(kWordWindowPos, 5, [&](ByteWriter& w) { w.I32(x).I32(y); });
+    return Word(CommandWord::WindowPos, 5, [&](ByteWriter& w) { w.I32(x).I32(y); });
 }
 
-OutPacket TalkCommandPacket(std::uint32_t word, std::uint32_t a, std::uint32_t b) {
+OutPacket TalkCommandPacket(CommandWord word, std::uint32_t a, std::uint32_t b) {
     return Word(word, 5, [&](ByteWriter& w) { w.U32(a).U32(b); });
 }
 
 OutPacket OpenMediaPacket(WStringView path) {
-    return Word(kWordOpenMedia, 5, [&](ByteWriter& w) { Write(w, PathBlock{0, WString(path)}); });
+    return Word(CommandWord::OpenMedia, 5, [&](ByteWriter& w) { Write(w, PathBlock{0, WString(path)}); });
 }
 
 OutPacket SoundOptionsPacket(const SoundOptionBlock& block) {
-    return Word(kWordSoundOptions, 5, [&](ByteWriter& w) { Write(w, block); });
+    return Word(CommandWord::SoundOptions, 5, [&](ByteWriter& w) { Write(w, block); });
 }
 
 OutPacket LoginStatePacket(std::uint32_t address, const RosterEntry& entry) {
-    return Word(kWordLoginState, 5, [&](ByteWriter& w) { w.U32(address); Write(w, entry); });
+    return Word(CommandWord::LoginState, 5, [&](ByteWriter& w) { w.U32(address); Write(w, entry); });
 }
 
 std::optional<std::uint32_t> ReadU32Arg(std::span<const std::uint8_t> args) {

@@ -9,6 +9,7 @@
 
 #include "station/protocol/ClassPacket.h"
 #include "station/protocol/CollectionBlock.h"
+#include "station/protocol/CommandWords.h"
 #include "station/protocol/OutPacket.h"
 #include "station/protocol/RosterEntry.h"
 #include "station/protocol/SoundOptionBlock.h"
@@ -16,29 +17,12 @@
 
 namespace classroom {
 
-// Words with senders and arguments of their own.
-constexpr std::uint32_t kWordAnswerSheet = 1005;
-constexpr std::uint32_t kWordTalkListen = 10006;
-constexpr std::uint32_t kWordTalkClose = 10007;
-constexpr std::uint32_t kWordWindowShape = 10008;
-constexpr std::uint32_t kWordReclaimRequest = 10009;
-constexpr std::uint32_t kWordReclaimInfo = 10010;
-constexpr std::uint32_t kWordReclaimCommand = 10011;
-constexpr std::uint32_t kWordDirectories = 10012;
-constexpr std::uint32_t kWordLanguage = 10019;
-constexpr std::uint32_t kWordChangeLanguage = 10020;
-constexpr std::uint32_t kWordWfmName = 10021;
-constexpr std::uint32_t kWordWindowPos = 10022;
-constexpr std::uint32_t kWordOpenMedia = 10023;
-constexpr std::uint32_t kWordSoundOptions = 10025;
-constexpr std::uint32_t kWordLoginState = 10026;
-
 // A word without arguments to all students (3 copies).
-OutPacket StudentCommandPacket(std::uint32_t word);
+OutPacket StudentCommandPacket(CommandWord word);
 // A word without arguments to the listed students (6 copies).
-OutPacket CommandToPacket(std::span<const std::uint32_t> targets, std::uint32_t word);
+OutPacket CommandToPacket(std::span<const std::uint32_t> targets, CommandWord word);
 // A word with one u32 argument (6 copies).
-OutPacket CommandArgPacket(std::uint32_t word, std::uint32_t value);
+OutPacket CommandArgPacket(CommandWord word, std::uint32_t value);
 OutPacket ReclaimRequestPacket(const CollectionBlock& block);                    // 10009, 2
 OutPacket ReclaimInfoPacket(std::uint32_t address, const CollectionBlock& block);  // 10010, 2
 OutPacket ReclaimCommandPacket(std::uint32_t value);                             // 10011, 2
@@ -50,7 +34,7 @@ OutPacket WfmNamePacket(WStringView name);                                      
 OutPacket WindowPosPacket(std::int32_t x, std::int32_t y);                       // 10022, 5
 // The talk commands 10006 and 10007 with their two values (5 copies); this
 // system's teacher sends none, the talk engine's own teacher side does.
-OutPacket TalkCommandPacket(std::uint32_t word, std::uint32_t a, std::uint32_t b);
+OutPacket TalkCommandPacket(CommandWord word, std::uint32_t a, std::uint32_t b);
 OutPacket OpenMediaPacket(WStringView path);                                     // 10023, 5
 OutPacket SoundOptionsPacket(const SoundOptionBlock& block);                     // 10025, 5
 OutPacket LoginStatePacket(std::uint32_t address, const RosterEntry& entry);     // 10026, 5

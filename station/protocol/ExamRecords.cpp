@@ -1,5 +1,7 @@
 #include "station/protocol/ExamRecords.h"
 
+#include <algorithm>
+
 namespace classroom {
 
 void WriteRecord(ByteWriter& w, const ExamState& s) {
@@ -29,9 +31,18 @@ void WriteRecord(ByteWriter& w, const ExamAnswer& sheet) {
 
 void ReadRecord(ByteReader& r, ExamAnswer& sheet) {
     sheet.studentName = ReadTextField(r, ExamAnswer::kNameChars);
-    sheet.questionCount = r.I32();
+    sheet.questionCount = std::clamp<std::int32_t>(r.I32(), 0, static_cast<std::int32_t>(ExamAnswer::kEntries));
     sheet.score = r.I32();
     for (AnswerEntry& e : sheet.answers) ReadRecord(r, e);
+}
+
+}  // namespace classroom
+
+namespace classroom {
+
+std::size_t QuestionCount(const ExamAnswer& sheet) {
+    return static_cast<std::size_t>(
+        std::clamp<std::int32_t>(sheet.questionCount, 0, static_cast<std::int32_t>(ExamAnswer::kEntries)));
 }
 
 }  // namespace classroom

@@ -34,12 +34,15 @@ struct ExamAnswer {
     static constexpr std::size_t kNameChars = 64;
     static constexpr std::size_t kEntries = 512;
     WString studentName;  // at most 63 characters
-    std::int32_t questionCount = 0;
+    std::int32_t questionCount = 0;  // 0 to 512 (clamped when read)
     std::int32_t score = 0;
     std::array<AnswerEntry, kEntries> answers{};
     bool operator==(const ExamAnswer&) const = default;
 };
 void WriteRecord(ByteWriter& w, const ExamAnswer& sheet);
 void ReadRecord(ByteReader& r, ExamAnswer& sheet);
+
+// The number of valid answer entries of a sheet: its count within 0..512.
+std::size_t QuestionCount(const ExamAnswer& sheet);
 
 }  // namespace classroom

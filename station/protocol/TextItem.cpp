@@ -1,5 +1,8 @@
 #include "station/protocol/TextItem.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace classroom {
 
 void WriteRecord(ByteWriter& w, const AnswerEntry& e) {
@@ -25,12 +28,33 @@ void WriteRecord(ByteWriter& w, const TextItem& item) {
 void ReadRecord(ByteReader& r, TextItem& item) {
     item.kind = r.U32();
     item.timeMs = r.F32();
-    item.answerCount = r.U8();
+    item.answerCount = std::min<std::uint8_t>(r.U8(), kMaxChoices);
     r.Skip(3);
     item.answerTime = r.I32();
     item.text = ReadTextField(r, TextItem::kTextChars);
     ReadRecord(r, item.answer);
     r.Skip(2);
+}
+
+std::vector<TextItem> ReadTextItems(std::span<const std::uint8_t> bytes, std::size_t maxItems) {
+    std::vector<TextItem> items;
+    const std::size_t count = std::min(bytes.size() / TextItem::kSize, maxItems);
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ByteReader r(bytes.subspan(i * TextItem::kSize, TextItem::kSize));
+        TextItem item;
+        ReadRecord(r, item);
+        if (r.Ok() && std::isfinite(item.timeMs)) items.push_back(std::move(item));
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TextItem& a, const TextItem& b) { return a.timeMs < b.timeMs; });
+    return items;
+}
+
+std::vector<std::uint8_t> WriteTextItems(std::span<const TextItem> items) {
+    ByteWriter w(items.size() * TextItem::kSize);
+    for (const TextItem& item : items) WriteRecord(w, item);
+    return w.Take();
 }
 
 }  // namespace classroom

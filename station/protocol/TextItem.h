@@ -4,9 +4,13 @@
 // entry (key, chosen, correct, score); 6030 2 bytes 0.
 // ANSWER_ENTRY (14 bytes): u8[6] key A to F (1 = correct), u8[6] chosen A to
 // F, u8 correct flag, u8 score.
+// A lesson keeps its text lines and its questions as arrays of whole
+// TEXT_ITEM records, each sorted by time ascending.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "station/protocol/Record.h"
 
@@ -33,13 +37,23 @@ struct TextItem {
     static constexpr std::size_t kTextChars = 3000;
     std::uint32_t kind = 0;
     float timeMs = 0;          // carried bit for bit
-    std::uint8_t answerCount = 0;
-    std::int32_t answerTime = 0;  // seconds
+    std::uint8_t answerCount = 0;  // choices A.., at most 6 (clamped when read)
+    std::int32_t answerTime = 0;   // seconds
     WString text;              // at most 2999 characters
     AnswerEntry answer;
     bool operator==(const TextItem&) const = default;
 };
 void WriteRecord(ByteWriter& w, const TextItem& item);
 void ReadRecord(ByteReader& r, TextItem& item);
+
+constexpr std::size_t kMaxChoices = 6;
+constexpr std::size_t kMaxItemRecords = 512;
+
+// The items of an array of whole records (a lesson project's item chunk):
+// at most maxItems, a trailing partial record ignored, items whose time is
+// not a finite number dropped, the rest sorted by time (stable).
+std::vector<TextItem> ReadTextItems(std::span<const std::uint8_t> bytes,
+                                    std::size_t maxItems = kMaxItemRecords);
+std::vector<std::uint8_t> WriteTextItems(std::span<const TextItem> items);
 
 }  // namespace classroom

@@ -18,6 +18,10 @@ constexpr std::int64_t kMaxDimension = 1 << 16;
 constexpr std::int64_t kMaxPixelBytes = std::int64_t{256} << 20;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;  // 256 MiB as a 32-bit picture
 constexpr std::int64_t kMaxFileBytes = std::int64_t{512} << 20;
+// A run of 255 pixels takes two bytes (one in RLE4 holds two pixels a byte).
+constexpr std::int64_t kRlePixelsPerByte = 256;
+// Bytes a small picture may lack whatever its file holds.
+constexpr std::int64_t kMissingSlack = std::int64_t{64} << 10;
 
 BOOL Refuse(const char* why) {
     DebugLog(kTrace, why);
@@ -193,6 +197,17 @@ BOOL CDIB::Read(std::span<const std::uint8_t> file, CPalette* pPalette, BYTE pal
     const std::int64_t row = static_cast<std::int64_t>(bmp::RowBytes(width, h.biBitCount).value_or(0));
     const std::int64_t needed = row * height;
     if (row <= 0 || needed > kMaxPixelBytes) return Refuse("Bitmap too large");
+    // What the header may make us allocate is bounded by what the file can
+    // hold: of plain rows at most half (or one row, or a small picture's
+    // worth) may be missing (read as 0); run-length pixels come at most
+    // kRlePixelsPerByte to a byte.
+    const std::int64_t stored = fileSize - static_cast<std::int64_t>(fh->bfOffBits);
+    if (rle8 || rle4) {
+        if (width * height > std::max(stored * kRlePixelsPerByte, kMissingSlack))
+            return Refuse("Bitmap larger than its run-length data");
+    } else if (needed - stored > std::max({stored, row, kMissingSlack})) {
+        return Refuse("Bitmap larger than its file");
+    }
 
     // Pixel bytes: everything from the pixel offset to the end of the file
     // (trailing bytes included), at least a full image; what the file lacks is 0.

@@ -6,6 +6,7 @@
 
 #include "platform/base/PathNoCase.h"
 #include "ui/bitmap/BitmapResources.h"
+#include "ui/bitmap/DIB.h"
 #include "ui/bitmap/DibPixels.h"
 
 namespace {
@@ -100,8 +101,28 @@ BOOL CDIBSectionBitmap::Load(const std::string& path) {
     file.seekg(0, std::ios::beg);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
     if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()), length)) return FALSE;
-    const std::span<const std::uint8_t> all(bytes);
+    if (ReadPlain(bytes)) return TRUE;
+    // Every other form the skin engine reads (larger headers, top-down rows,
+    // run-length and bit-field pixels), held as plain rows.
+    CDIB dib;
+    if (!dib.Read(bytes)) return FALSE;
+    const BITMAPINFOHEADER& h = dib.Header();
+    if (h.biCompression != BI_RGB) return CreateFromBitmap(dib.ToImage(), nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = h;
+    info.bmiHeader.biSize = kInfoHeaderSize;
+    info.bmiHeader.biClrUsed = 0;
+    info.bmiHeader.biClrImportant = 0;
+    const std::span<const RGBQUAD> table = dib.ColorTable();
+    std::copy(table.begin(), table.end(), info.bmiColors);
+    const std::size_t pixelBytes = static_cast<std::size_t>(RowOf(h.biWidth, h.biBitCount)) *
+                                   static_cast<std::size_t>(h.biHeight);
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(pixelBytes);
+    if (dib.Bits().size() < pixelBytes) return FALSE;
+    return CreateFromInfo(&info, dib.Bits().first(pixelBytes));
+}
 
+BOOL CDIBSectionBitmap::ReadPlain(std::span<const std::uint8_t> all) {
     const std::optional<BITMAPFILEHEADER> fh = bmp::ParseFileHeader(all);
     if (!fh || fh->bfType != kBitmapFileType) return FALSE;
     const std::optional<BITMAPINFOHEADER> ih = bmp::ParseInfoHeader(all.subspan(kFileHeaderSize));

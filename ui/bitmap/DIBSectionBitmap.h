@@ -24,8 +24,10 @@ public:
     // Empties the bitmap (the palette stays as it was).
     void Free();
 
-    // Reads a ".bmp" file with a 40-byte information header (found without
-    // regard to letter case). FALSE leaves the object empty.
+    // Reads a ".bmp" file (found without regard to letter case): a plain
+    // 40-byte-header file as it stands, and every other file CDIB reads
+    // (larger headers, top-down, run-length and bit-field pixels) as CDIB
+    // decodes it. FALSE leaves the object empty.
     BOOL Load(WStringView path);
     BOOL Load(const std::string& path);
     // The program's bitmap resource of that id or name (BitmapResources.h).
@@ -68,6 +70,8 @@ public:
     QImage ToImage() const;
 
 private:
+    // A bottom-up BI_RGB file with a 40-byte header, taken as it stands.
+    BOOL ReadPlain(std::span<const std::uint8_t> file);
     BOOL CreatePaletteFromSection();
 
     BITMAPINFO info_{};

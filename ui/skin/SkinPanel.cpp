@@ -3,20 +3,13 @@
 #include "ui/skin/SkinCommands.h"
 #include "ui/skin/SkinWindow.h"
 
+using namespace skin;
+
 namespace {
 
-// Command indexes the state tables act on.
-constexpr int kRealTimeTeaching = 5;
-constexpr int kMaterialTeaching = 6;
-constexpr int kInClass = 7;
-constexpr int kPauseClass = 8;
-constexpr int kFirstMode = 10;  // RepeatRead .. Play
-constexpr int kLastMode = 18;
-constexpr int kReCap = 19;
-constexpr int kPause = 20;
-constexpr int kStop = 21;
-constexpr int kExamOne = 55;
-constexpr int kExamAll = 56;
+// The exercise modes among the command indexes: RepeatRead .. Play.
+constexpr int kFirstMode = kRepeatRead;
+constexpr int kLastMode = kPlay;
 
 }  // namespace
 
@@ -107,14 +100,14 @@ BOOL CSkinPanel::IsAnyModeOn() const {
 BOOL CSkinPanel::CanExecute(WStringView name) {
     if (!skin_.IsControlEnabled(name)) return FALSE;
     const int index = skin::CommandIndex(name);
-    if (index == kPauseClass) return skin_.GetSwitch(u"InClass");
+    if (index == kPauseClass) return skin_.GetSwitch(skin::name::InClass);
     if (index >= kFirstMode && index <= kLastMode) {
         if (!IsAnyModeOn()) return TRUE;
         // Another mode runs: the click turned this switch on; turn it off again.
         if (!*ModeFlag(index)) skin_.SetSwitch(name, FALSE);
         return FALSE;
     }
-    if (index == kReCap) return skin_.GetSwitch(u"Pause") || !skin_.GetSwitch(u"Play") ? FALSE : TRUE;
+    if (index == kReCap) return skin_.GetSwitch(skin::name::Pause) || !skin_.GetSwitch(skin::name::Play) ? FALSE : TRUE;
     if (index == kPause) return IsAnyModeOn();
     return TRUE;
 }
@@ -125,9 +118,9 @@ void CSkinPanel::UpdateForCommand(WStringView name) {
         const char16_t* mode = skin::kCommandNames[static_cast<std::size_t>(index)];
         *ModeFlag(index) = TRUE;
         skin_.SetSwitch(mode, TRUE);
-        if (index == 18) skin_.EnableControl(u"ReCap", TRUE);
-        Enable({u"Pause", u"Stop"}, TRUE);
-        Enable({u"ExamOne", u"ExamAll"}, FALSE);
+        if (index == kPlay) skin_.EnableControl(skin::name::ReCap, TRUE);
+        Enable({skin::name::Pause, skin::name::Stop}, TRUE);
+        Enable({skin::name::ExamOne, skin::name::ExamAll}, FALSE);
         for (const char16_t* other : skin::kExerciseModes) {
             if (EqualsNoCase(other, mode)) continue;
             skin_.SetSwitch(other, FALSE);
@@ -137,49 +130,49 @@ void CSkinPanel::UpdateForCommand(WStringView name) {
     }
     switch (index) {
     case kRealTimeTeaching:
-        skin_.SetSwitch(u"RealTimeTeaching", TRUE);
-        skin_.SetSwitch(u"MaterialTeaching", FALSE);
+        skin_.SetSwitch(skin::name::RealTimeTeaching, TRUE);
+        skin_.SetSwitch(skin::name::MaterialTeaching, FALSE);
         break;
     case kMaterialTeaching:
-        skin_.SetSwitch(u"RealTimeTeaching", FALSE);
-        skin_.SetSwitch(u"MaterialTeaching", TRUE);
+        skin_.SetSwitch(skin::name::RealTimeTeaching, FALSE);
+        skin_.SetSwitch(skin::name::MaterialTeaching, TRUE);
         break;
     case kInClass:
         if (!m_bInClass) {
-            skin_.EnableControl(u"PauseClass", TRUE);
+            skin_.EnableControl(skin::name::PauseClass, TRUE);
         } else {
-            skin_.SetSwitch(u"PauseClass", FALSE);
-            skin_.EnableControl(u"PauseClass", FALSE);
+            skin_.SetSwitch(skin::name::PauseClass, FALSE);
+            skin_.EnableControl(skin::name::PauseClass, FALSE);
         }
         m_bInClass = !m_bInClass;
         break;
     case kPauseClass: m_bPauseClass = TRUE; break;
     case kPause:
         m_bPause = TRUE;
-        skin_.EnableControl(u"Stop", TRUE);
+        skin_.EnableControl(skin::name::Stop, TRUE);
         break;
     case kStop:
         ResetModeSwitches();
         EnablePlayGroup(TRUE);
-        Enable({u"Pause", u"Stop", u"ReCap"}, FALSE);
+        Enable({skin::name::Pause, skin::name::Stop, skin::name::ReCap}, FALSE);
         break;
     case kExamOne:
     case kExamAll: {
         BOOL& flag = index == kExamOne ? m_bExamOne : m_bExamAll;
         if (!flag) {
             EnablePlayGroup(FALSE);
-            skin_.EnableControl(u"Setup", FALSE);
+            skin_.EnableControl(skin::name::Setup, FALSE);
             if (index == kExamOne) {
-                skin_.EnableControl(u"ExamAll", FALSE);
-                Enable({u"ExamOne", u"Continue"}, TRUE);
+                skin_.EnableControl(skin::name::ExamAll, FALSE);
+                Enable({skin::name::ExamOne, skin::name::Continue}, TRUE);
             } else {
-                skin_.EnableControl(u"ExamOne", FALSE);
-                skin_.EnableControl(u"ExamAll", TRUE);
+                skin_.EnableControl(skin::name::ExamOne, FALSE);
+                skin_.EnableControl(skin::name::ExamAll, TRUE);
             }
         } else {
             EnablePlayGroup(TRUE);
-            skin_.EnableControl(u"Setup", TRUE);
-            Enable({u"Pause", u"Stop", u"ReCap"}, FALSE);
+            skin_.EnableControl(skin::name::Setup, TRUE);
+            Enable({skin::name::Pause, skin::name::Stop, skin::name::ReCap}, FALSE);
         }
         flag = !flag;
         break;
@@ -190,11 +183,11 @@ void CSkinPanel::UpdateForCommand(WStringView name) {
 
 void CSkinPanel::ResetModeSwitches() {
     const std::pair<const char16_t*, BOOL*> modes[] = {
-        {u"Record", &m_bRecord},         {u"Play", &m_bPlay},
-        {u"Pause", &m_bPause},           {u"RepeatRead", &m_bRepeatRead},
-        {u"RepeatRecord", &m_bRepeatRecord}, {u"FollowRead", &m_bFollowRead},
-        {u"Compare", &m_bCompare},       {u"SynFollowRead", &m_bSynFollowRead},
-        {u"SynCompare", &m_bSynCompare}, {u"MyMethod", &m_bMyMethod},
+        {skin::name::Record, &m_bRecord},         {skin::name::Play, &m_bPlay},
+        {skin::name::Pause, &m_bPause},           {skin::name::RepeatRead, &m_bRepeatRead},
+        {skin::name::RepeatRecord, &m_bRepeatRecord}, {skin::name::FollowRead, &m_bFollowRead},
+        {skin::name::Compare, &m_bCompare},       {skin::name::SynFollowRead, &m_bSynFollowRead},
+        {skin::name::SynCompare, &m_bSynCompare}, {skin::name::MyMethod, &m_bMyMethod},
     };
     for (const auto& [name, flag] : modes) {
         if (!*flag) continue;
@@ -205,20 +198,20 @@ void CSkinPanel::ResetModeSwitches() {
 
 void CSkinPanel::EnablePlayGroup(BOOL bEnable) {
     static constexpr const char16_t* kCommon[] = {
-        u"Save",     u"Score",   u"QA",         u"SyncText", u"ZoomIn",  u"ZoomOut", u"ZoomFull",
-        u"Loop",     u"Continue", u"AddMark",   u"DeleteMark", u"Previous", u"Forward",
-        u"Click1",   u"Click2",  u"Click3",     u"Click4",   u"Click5",  u"Click6",  u"Click7",
-        u"Click8",   u"Click9",  u"Click0",
+        skin::name::Save,     skin::name::Score,   skin::name::QA,         skin::name::SyncText, skin::name::ZoomIn,  skin::name::ZoomOut, skin::name::ZoomFull,
+        skin::name::Loop,     skin::name::Continue, skin::name::AddMark,   skin::name::DeleteMark, skin::name::Previous, skin::name::Forward,
+        skin::name::Click1,   skin::name::Click2,  skin::name::Click3,     skin::name::Click4,   skin::name::Click5,  skin::name::Click6,  skin::name::Click7,
+        skin::name::Click8,   skin::name::Click9,  skin::name::Click0,
     };
     for (const char16_t* mode : skin::kExerciseModes) skin_.EnableControl(mode, bEnable);
     for (const char16_t* name : kCommon) skin_.EnableControl(name, bEnable);
     if (bEnable) {
-        Enable({u"ExamOne", u"ExamAll"}, TRUE);
+        Enable({skin::name::ExamOne, skin::name::ExamAll}, TRUE);
     } else {
         // The speed and full-screen controls and "ListStudents" come back
         // through the controller's own commands.
-        Enable({u"ListStudents", u"ReCap", u"Pause", u"Stop", u"ResetSpeed", u"MinusSpeed", u"IncreaseSpeed",
-                u"MyFullScreen", u"ClientFullScreen"},
+        Enable({skin::name::ListStudents, skin::name::ReCap, skin::name::Pause, skin::name::Stop, skin::name::ResetSpeed, skin::name::MinusSpeed, skin::name::IncreaseSpeed,
+                skin::name::MyFullScreen, skin::name::ClientFullScreen},
                FALSE);
     }
 }
@@ -226,31 +219,31 @@ void CSkinPanel::EnablePlayGroup(BOOL bEnable) {
 void CSkinPanel::SetIdleButtons(BOOL bOn) {
     if (bOn) {
         EnablePlayGroup(TRUE);
-        Enable({u"Pause", u"Stop", u"ReCap"}, FALSE);
+        Enable({skin::name::Pause, skin::name::Stop, skin::name::ReCap}, FALSE);
     } else {
-        skin_.SetSwitch(u"MaterialTeaching", FALSE);
-        skin_.SetSwitch(u"RealTimeTeaching", FALSE);
+        skin_.SetSwitch(skin::name::MaterialTeaching, FALSE);
+        skin_.SetSwitch(skin::name::RealTimeTeaching, FALSE);
     }
 }
 
 void CSkinPanel::SetAnswerButtons(BOOL bAnswers, BOOL bNavigate) {
-    for (const char16_t* name : {u"AnswerA", u"AnswerB", u"AnswerC", u"AnswerD", u"AnswerE", u"AnswerF"}) {
+    for (const char16_t* name : {skin::name::AnswerA, skin::name::AnswerB, skin::name::AnswerC, skin::name::AnswerD, skin::name::AnswerE, skin::name::AnswerF}) {
         skin_.SetSwitch(name, FALSE);
         skin_.EnableControl(name, bAnswers);
     }
-    Enable({u"QPrev", u"QNext"}, bNavigate);
+    Enable({skin::name::QPrev, skin::name::QNext}, bNavigate);
 }
 
 void CSkinPanel::DisableAll() {
-    Enable({u"Quit", u"Setup", u"RealTimeTeaching", u"MaterialTeaching", u"InClass", u"PauseClass"}, FALSE);
+    Enable({skin::name::Quit, skin::name::Setup, skin::name::RealTimeTeaching, skin::name::MaterialTeaching, skin::name::InClass, skin::name::PauseClass}, FALSE);
     SetAnswerButtons(FALSE, FALSE);
-    Enable({u"ExamOne", u"ExamAll", u"ReClaim"}, FALSE);
+    Enable({skin::name::ExamOne, skin::name::ExamAll, skin::name::ReClaim}, FALSE);
     EnablePlayGroup(FALSE);
 }
 
 void CSkinPanel::SetTeachingSwitchesSettable(BOOL bFlag) {
-    for (const char16_t* name : {u"InClass", u"PauseClass", u"RealTimeTeaching", u"MaterialTeaching", u"Play",
-                                 u"Record", u"RepeatRead", u"RepeatRecord", u"FollowRead", u"Compare",
-                                 u"SynFollowRead", u"SynCompare", u"MyMethod"})
+    for (const char16_t* name : {skin::name::InClass, skin::name::PauseClass, skin::name::RealTimeTeaching, skin::name::MaterialTeaching, skin::name::Play,
+                                 skin::name::Record, skin::name::RepeatRead, skin::name::RepeatRecord, skin::name::FollowRead, skin::name::Compare,
+                                 skin::name::SynFollowRead, skin::name::SynCompare, skin::name::MyMethod})
         skin_.SetSwitchSettableWhenDisabled(name, bFlag);
 }

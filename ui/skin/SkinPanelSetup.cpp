@@ -38,21 +38,6 @@ WString SkinFolderName(WStringView value) {
     return WString(name);
 }
 
-// A description file that declares its controls and holds the last of them:
-// one cut short while it was being written lacks the later sections.
-bool DescriptionComplete(const std::string& path) {
-    if (!pathcase::Exists(path)) return false;
-    const int count = ini::ReadInt(path, u"Main", u"ControlNums", 0);
-    if (count <= 0) return false;
-    return !ini::ReadString(path, FormatW("Control_%d", count - 1), u"ControlType", u"", 64).empty();
-}
-
-// A bitmap file that can be read whole.
-bool BitmapReadable(const std::string& path) {
-    CDIBSectionBitmap bitmap;
-    return bitmap.Load(path) != FALSE;
-}
-
 }  // namespace
 
 std::string CSkinPanel::SettingsPath() const { return ProgramFolder() + "dll.ini"; }
@@ -76,14 +61,14 @@ void CSkinPanel::Init(BOOL bStudent, CSkinWindow* pMainWnd, HWND notifyWnd) {
 
     for (const char16_t* mode : skin::kExerciseModes) skin_.SetSwitchLatched(mode);
     DisableAll();
-    for (const char16_t* name : {u"Quit", u"RealTimeTeaching", u"MaterialTeaching", u"Setup"})
+    for (const char16_t* name : {skin::name::Quit, skin::name::RealTimeTeaching, skin::name::MaterialTeaching, skin::name::Setup})
         skin_.EnableControl(name, TRUE);
 
     const WString caption = res::LoadString(bStudent ? res::IDS_CAPTION_STUDENT : res::IDS_CAPTION_TEACHER);
     if (mainWnd_ != nullptr) mainWnd_->setWindowTitle(QString::fromStdU16String(caption));
     if (!bStudent) {
-        skin_.EnableControl(u"InClass", TRUE);
-        skin_.EnableControl(u"PauseClass", TRUE);
+        skin_.EnableControl(skin::name::InClass, TRUE);
+        skin_.EnableControl(skin::name::PauseClass, TRUE);
     }
 }
 
@@ -110,7 +95,9 @@ void CSkinPanel::SelectSkin() {
     std::filesystem::create_directories(folder, ec);
     skinFolder_ = folder;
     iniPath_ = pathcase::Resolve(folder + "skin.ini");
-    if (!DescriptionComplete(iniPath_)) WriteDefaultSkinIni(iniPath_);
+    // Each default only where its file is missing: a file that is there is
+    // the user's, whatever it holds.
+    if (!pathcase::Exists(iniPath_)) WriteDefaultSkinIni(iniPath_);
     ExtractSkinBitmap(defskin::kNormalBitmapId, u"main.bmp");
     ExtractSkinBitmap(defskin::kNormalBitmapId, u"normal.bmp");
     ExtractSkinBitmap(defskin::kPressedBitmapId, u"lbuttondown.bmp");
@@ -174,7 +161,7 @@ BOOL CSkinPanel::ChangeSkin() {
 
 BOOL CSkinPanel::ExtractSkinBitmap(UINT resourceId, WStringView fileName) {
     const std::string path = pathcase::Resolve(skinFolder_ + ToUtf8(fileName));
-    if (pathcase::Exists(path) && BitmapReadable(path)) return TRUE;
+    if (pathcase::Exists(path)) return TRUE;
     res::RegisterDefaultSkinBitmaps();
     CDIBSectionBitmap bitmap;
     if (!bitmap.LoadFromResource(resourceId)) return FALSE;

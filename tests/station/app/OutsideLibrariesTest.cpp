@@ -162,7 +162,7 @@ TEST_F(OutsideLibraries, StudentTalkCommandsListenAndCloseOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.word << " (" << c.a << ", " << c.b << ")");
-        EXPECT_EQ(commands.OnCommand(c.word, c.a, c.b), c.acted);
+        EXPECT_EQ(commands.OnCommand(classroom::CommandWord{c.word}, c.a, c.b), c.acted);
         EXPECT_EQ(NewLines(), c.log);
     }
     EXPECT_EQ(commands.LastA(), CTalkCommands::kListenPairA);

@@ -194,7 +194,7 @@ TEST_F(StationDialog, OnlyTheFirstDroppedFileIsOpened) {
     for (const SentPacket& p : sent) {
         const std::vector<std::uint8_t> body = p.Body();
         auto command = classroom::ParseCommandBody(body, classroom::kMagicCommand);
-        if (p.Type() != classroom::kTypeCommand || !command || command->command != classroom::kWordOpenMedia) continue;
+        if (p.Type() != classroom::kTypeCommand || !command || command->command != classroom::ToU32(classroom::CommandWord::OpenMedia)) continue;
         if (auto path = classroom::ReadPathArg(command->args)) opened.push_back(path->path);
     }
     EXPECT_EQ(opened, std::vector<WString>{u"/data/one.wav"});

@@ -98,7 +98,7 @@ private:
         auto command = classroom::ParseCommandBody(body, classroom::kMagicCommand);
         if (!command) return;
         words_.push_back(command->command);
-        if (command->command != classroom::kWordOpenMedia) return;
+        if (command->command != classroom::ToU32(classroom::CommandWord::OpenMedia)) return;
         if (auto path = classroom::ReadPathArg(command->args)) paths_.push_back(path->path);
     }
 

@@ -49,7 +49,7 @@ TEST_F(ControllerLogin, LoginAnswersByLessonState) {
         auto sent = Run([&] { Login(ip, "PC" + std::to_string(ip & 0xFF), c.loggedIn); });
         EXPECT_EQ(CountPackets(sent, kTypeControl, kCmdLoginReply), c.replies) << c.what;
         EXPECT_EQ(CountPackets(sent, kTypeControl, kCmdLateJoin), c.lateJoins) << c.what;
-        EXPECT_EQ(CountPackets(sent, kTypeCommand, kWordLoginState), c.loginStates) << c.what;
+        EXPECT_EQ(CountPackets(sent, kTypeCommand, ToU32(CommandWord::LoginState)), c.loginStates) << c.what;
         for (const auto& p : sent) {
             if (p.Type() == kTypeControl && p.BodyU32(8) == kCmdLoginReply) {
                 EXPECT_EQ(p.Targets(), std::vector<std::uint32_t>{ip}) << c.what;

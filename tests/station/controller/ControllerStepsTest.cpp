@@ -82,7 +82,7 @@ TEST_F(ControllerSteps, OpenMediaEmptiesTheStoredPathAndTellsTheStudents) {
     ctrl_->StartOpenMediaTimer();
     auto sent = Advance(1500);
     EXPECT_EQ(ini::ReadString(ini, u"Setting", u"OpenMedia", u"unset", 260), u"");
-    EXPECT_EQ(CountPackets(sent, kTypeCommand, kWordOpenMedia), 1);
+    EXPECT_EQ(CountPackets(sent, kTypeCommand, ToU32(CommandWord::OpenMedia)), 1);
     EXPECT_EQ(ctrl_->CurrentMediaName(), u"missing.mp3");
 }
 

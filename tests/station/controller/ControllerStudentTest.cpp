@@ -12,6 +12,7 @@
 #include "station/protocol/ControlPackets.h"
 #include "station/protocol/MediaPackets.h"
 #include "ui/skin/SkinPanel.h"
+#include "ui/skin/SkinTypes.h"
 
 using namespace classroom;
 
@@ -26,7 +27,7 @@ protected:
         own_ = ctrl_->LessonCtrl().OwnAddress();
         teacher_ = Ip(hosts_->Address(1));
     }
-    void Word(std::uint32_t word) { Deliver(StudentCommandPacket(word), teacher_); }
+    void Word(CommandWord word) { Deliver(StudentCommandPacket(word), teacher_); }
     bool Enabled(const char16_t* name) { return ctrl_->SkinPanel()->Skin().IsControlEnabled(name) != FALSE; }
 
     LateJoin Record(std::uint32_t address) {
@@ -89,7 +90,7 @@ TEST_F(ControllerStudent, FormatsStartTheRecordingOnlyWhenNotPrepared) {
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.StartRecordFile"), 1);
     Deliver(FormatsPacket(master, master), teacher_);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.StartRecordFile"), 1);
-    Word(1004);
+    Word(CommandWord::Reset);
     EXPECT_EQ(ctrl_->LessonCtrl().GetStationState(), StationState::NotPrepared);
     EXPECT_TRUE(ctrl_->WaitingForFormats());
     Deliver(FormatsPacket(master, master), teacher_);
@@ -98,18 +99,18 @@ TEST_F(ControllerStudent, FormatsStartTheRecordingOnlyWhenNotPrepared) {
 
 TEST_F(ControllerStudent, CommandWordsChangeModeClassAndControls) {
     struct Case {
-        std::uint32_t word;
+        CommandWord word;
         TeachMode mode;
         ClassState state;
     };
-    for (const Case& c : {Case{501, TeachMode::Live, ClassState::AfterClass}, Case{505, TeachMode::Live, ClassState::InClass},
-                          Case{502, TeachMode::Material, ClassState::InClass}, Case{507, TeachMode::Material, ClassState::Paused},
-                          Case{500, TeachMode::None, ClassState::Paused}, Case{506, TeachMode::None, ClassState::AfterClass}}) {
+    for (const Case& c : {Case{CommandWord::TeachModeLive, TeachMode::Live, ClassState::AfterClass}, Case{CommandWord::InClass, TeachMode::Live, ClassState::InClass},
+                          Case{CommandWord::TeachModeMaterial, TeachMode::Material, ClassState::InClass}, Case{CommandWord::ClassPaused, TeachMode::Material, ClassState::Paused},
+                          Case{CommandWord::TeachModeNone, TeachMode::None, ClassState::Paused}, Case{CommandWord::AfterClass, TeachMode::None, ClassState::AfterClass}}) {
         Word(c.word);
-        EXPECT_EQ(ctrl_->LessonCtrl().GetMode(), c.mode) << c.word;
-        EXPECT_EQ(ctrl_->LessonCtrl().GetState(), c.state) << c.word;
+        EXPECT_EQ(ctrl_->LessonCtrl().GetMode(), c.mode) << ToU32(c.word);
+        EXPECT_EQ(ctrl_->LessonCtrl().GetState(), c.state) << ToU32(c.word);
     }
-    Word(510);
+    Word(CommandWord::ModeRepeatRead);
     EXPECT_TRUE(ctrl_->SkinPanel()->GetSwitch(u"RepeatRead"));
 
     Deliver(LoginStatePacket(own_ + 1, {u"X", u"Other", 0}), teacher_);
@@ -117,23 +118,48 @@ TEST_F(ControllerStudent, CommandWordsChangeModeClassAndControls) {
     Deliver(LoginStatePacket(own_, {u"PC07", u"Ann", 0}), teacher_);
     EXPECT_FALSE(Enabled(u"Quit"));
     EXPECT_EQ(ctrl_->LessonCtrl().DisplayName(), u"Ann");
-    Word(10001);
+    Word(CommandWord::EnableQuit);
     EXPECT_TRUE(Enabled(u"Quit"));
 
-    Deliver(CommandArgPacket(kWordWindowShape, 101), teacher_);
+    Deliver(CommandArgPacket(CommandWord::WindowShape, 101), teacher_);
     EXPECT_EQ(ctrl_->SkinPanel()->CurrentShape(), 3);
-    Deliver(CommandArgPacket(kWordWindowShape, 7), teacher_);
+    Deliver(CommandArgPacket(CommandWord::WindowShape, 7), teacher_);
     EXPECT_EQ(ctrl_->SkinPanel()->CurrentShape(), 1);
 
-    Word(1002);
+    Word(CommandWord::Pause);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.Pause"), 1);
     master_->fullScreen = false;
-    Word(504);
+    Word(CommandWord::FullScreenOff);
     EXPECT_FALSE(master_->fullScreen) << "504 only leaves full screen";
-    Word(503);
+    Word(CommandWord::FullScreenOn);
     EXPECT_TRUE(master_->fullScreen);
-    Word(10018);
-    EXPECT_EQ(ctrl_->Settings().autoOpenSlaveMedia, 1);
+    Word(CommandWord::AutoOpenSlaveMedia);
+    EXPECT_EQ(ctrl_->LessonCtrl().Settings().autoOpenSlaveMedia, 1);
+}
+
+// AutoOpenSlaveMedia lives in one place: what the teacher's word or a
+// dropped file sets is what the quit writes to dll.ini.
+TEST_F(ControllerStudent, AutoOpenSlaveMediaSurvivesTheQuit) {
+    const std::string ini = folder_.Str() + "dll.ini";
+    auto quit = [&] {
+        Run([&] {
+            win::SendMessage(ctrl_->Hwnd(), WM_SKIN_NOTIFY, SKIN_EVENT_CLICK, reinterpret_cast<LPARAM>(u"Quit"));
+        });
+        win::PumpMessages();
+        ASSERT_TRUE(ctrl_->IsQuitFinished());
+    };
+    EXPECT_EQ(ctrl_->LessonCtrl().Settings().autoOpenSlaveMedia, 0);
+    Word(CommandWord::AutoOpenSlaveMedia);
+    quit();
+    EXPECT_EQ(ini::ReadInt(ini, u"Setting", u"AutoOpenSlaveMedia", -1), 1);
+
+    // Read back at the next start; a dropped file switches it off again.
+    ctrl_.reset();
+    Make(Role::Student);
+    ASSERT_EQ(ctrl_->LessonCtrl().Settings().autoOpenSlaveMedia, 1);
+    ctrl_->LessonCtrl().Settings().autoOpenSlaveMedia = 0;
+    quit();
+    EXPECT_EQ(ini::ReadInt(ini, u"Setting", u"AutoOpenSlaveMedia", -1), 0);
 }
 
 TEST_F(ControllerStudent, SettingsWordsWriteTheSettingsFile) {
@@ -160,9 +186,9 @@ TEST_F(ControllerStudent, SettingsWordsWriteTheSettingsFile) {
 }
 
 TEST_F(ControllerStudent, CloseWordEndsTheStudentOnce) {
-    Word(1001);
+    Word(CommandWord::CloseStation);
     EXPECT_TRUE(ctrl_->IsClosing());
-    Word(1001);
+    Word(CommandWord::CloseStation);
     win::PumpMessages();
     EXPECT_EQ(host_.quits, 1);
 }
@@ -180,9 +206,9 @@ TEST_F(ControllerStudent, TalkCommandsDriveTheTalkEngine) {
     const std::string log = folder_.File("outside.log");
     setenv("LX_OUTSIDE_LOG", log.c_str(), 1);
 
-    Deliver(TalkCommandPacket(10006, 33554433, 14089), teacher_);
-    Deliver(TalkCommandPacket(10006, 33554433, 14089), teacher_);
-    Deliver(TalkCommandPacket(10007, 33554438, 14089), teacher_);
+    Deliver(TalkCommandPacket(CommandWord::TalkListen, 33554433, 14089), teacher_);
+    Deliver(TalkCommandPacket(CommandWord::TalkListen, 33554433, 14089), teacher_);
+    Deliver(TalkCommandPacket(CommandWord::TalkClose, 33554438, 14089), teacher_);
     unsetenv("LX_OUTSIDE_LOG");
 
     std::vector<std::string> calls;

@@ -106,16 +106,16 @@ TEST_F(ControllerTimers, LanguageSyncSendsTheSkinNameAsLanguage) {
         ini::WriteString(ProgramFolder() + "dll.ini", u"Setting", u"Skin", c.skin);
         ctrl_->StartLanguageSyncTimer();
         auto sent = Advance(500);
-        ASSERT_EQ(CountPackets(sent, kTypeCommand, kWordLanguage), 1) << c.sent;
+        ASSERT_EQ(CountPackets(sent, kTypeCommand, ToU32(CommandWord::Language)), 1) << c.sent;
         for (const auto& p : sent) {
-            if (p.Type() != kTypeCommand || p.BodyU32(8) != kWordLanguage) continue;
+            if (p.Type() != kTypeCommand || p.BodyU32(8) != ToU32(CommandWord::Language)) continue;
             const auto body = p.Body();
             auto block = ReadLanguage(std::span(body).subspan(12));
             ASSERT_TRUE(block);
             EXPECT_EQ(ToUtf8(block->name), c.sent);
         }
         EXPECT_EQ(ini::ReadString(LanguageFilePath(), u"Language", u"Default", u"", 64), c.language);
-        EXPECT_EQ(CountPackets(Advance(500), kTypeCommand, kWordLanguage), 0) << "one-shot";
+        EXPECT_EQ(CountPackets(Advance(500), kTypeCommand, ToU32(CommandWord::Language)), 0) << "one-shot";
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(ControllerTimers, CollectionAsksEachWaitingStudentOnceByIdAndEndsFourTick
     auto asked = [&](const std::vector<SentPacket>& sent) {
         std::vector<std::uint32_t> targets;
         for (const auto& p : sent) {
-            if (p.Type() == kTypeCommand && p.BodyU32(8) == kWordAnswerSheet) {
+            if (p.Type() == kTypeCommand && p.BodyU32(8) == ToU32(CommandWord::AnswerSheet)) {
                 auto t = p.Targets();
                 targets.insert(targets.end(), t.begin(), t.end());
             }

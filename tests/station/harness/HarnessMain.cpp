@@ -90,7 +90,7 @@ public:
         } else if (verb == "cmd") {
             std::uint32_t word = 0;
             in >> word;
-            ctrl_.SendStudentCommand(word);
+            ctrl_.SendStudentCommand(classroom::CommandWord{word});
         } else if (verb == "cmdto") {
             std::uint32_t word = 0;
             std::string list;
@@ -98,11 +98,11 @@ public:
             std::vector<std::uint32_t> targets;
             std::istringstream items(list);
             for (std::string ip; std::getline(items, ip, ',');) targets.push_back(ParseIp(ip));
-            ctrl_.SendCommandTo(targets, word);
+            ctrl_.SendCommandTo(targets, classroom::CommandWord{word});
         } else if (verb == "cmdarg") {
             std::uint32_t word = 0, value = 0;
             in >> word >> value;
-            ctrl_.SendCommandArg(word, value);
+            ctrl_.SendCommandArg(classroom::CommandWord{word}, value);
         } else if (verb == "monitor") {
             std::string ip;
             in >> ip;

@@ -41,6 +41,7 @@ TEST(LessonSettings, ReadClampsAndWriteKeepsTheRules) {
     EXPECT_EQ(s.modePolygon, 0);
     EXPECT_EQ(s.materialPreviewSource, 2);
     EXPECT_EQ(s.repeatRecordTimes, 7);
+    EXPECT_EQ(s.reclaim, 0) << "bRecliam is written, never read";
     EXPECT_FALSE(SilentPointSwitch());
     EXPECT_EQ(ini::ReadString(ini, u"Setting", u"bSlientPoint", u"absent"), u"absent");
 
@@ -51,7 +52,7 @@ TEST(LessonSettings, ReadClampsAndWriteKeepsTheRules) {
     EXPECT_EQ(ini::ReadInt(ini, u"Setting", u"CaptureMode", -1), 1);
     EXPECT_EQ(ini::ReadInt(ini, u"Setting", u"MyMethod", -1), 4);
     EXPECT_EQ(ini::ReadInt(ini, u"Setting", u"RepeatRecordTimes", -1), 7);  // not written
-    EXPECT_EQ(ini::ReadInt(ini, u"Setting", u"bRecliam", -1), 1);  // the user's switch survives
+    EXPECT_EQ(ini::ReadInt(ini, u"Setting", u"bRecliam", -1), 0);  // the channel's switch, off until set up
     EXPECT_EQ(ini::ReadString(ini, u"Setting", u"bAutoBookmark", u""), u"0");
     EXPECT_EQ(ini::ReadString(ini, u"Setting", u"MaterailPreviewSource", u""), u"2");
 }

@@ -16,6 +16,8 @@
 #include "support/NetHosts.h"
 #include "support/TempDir.h"
 
+using classroom::CommandWord;
+
 namespace {
 
 using classroom::RecordFormat;
@@ -144,15 +146,15 @@ TEST_F(LessonWire, GoldenTableOfEveryPacket) {
          {{2071, 10, 123465, 108, 12 + 6004, 2, {}}}},
         {"Notice", Role::Teacher, [](CLessonCtrl& c) { c.SendNotice({0, u"Notice"}); },
          {{2072, 10, 123465, 110, 12 + 6004, 2, {}}}},
-        {"StudentCommand", Role::Teacher, [](CLessonCtrl& c) { c.SendStudentCommand(1002); },
+        {"StudentCommand", Role::Teacher, [](CLessonCtrl& c) { c.SendStudentCommand(CommandWord::Pause); },
          {{2070, 1, 123459, 1002, 12, 3, {}}}},
         {"CommandTo", Role::Teacher,
          [&](CLessonCtrl& c) {
              const std::uint32_t list[] = {a, b};
-             c.SendCommandTo(list, 1005);
+             c.SendCommandTo(list, CommandWord::AnswerSheet);
          },
          {{2070, 1, 123459, 1005, 12, 6, {a, b}}}},
-        {"CommandArg", Role::Teacher, [](CLessonCtrl& c) { c.SendCommandArg(10008, 101); },
+        {"CommandArg", Role::Teacher, [](CLessonCtrl& c) { c.SendCommandArg(CommandWord::WindowShape, 101); },
          {{2070, 1, 123459, 10008, 16, 6, {}}}},
         {"TeachMode", Role::Teacher, [](CLessonCtrl& c) { c.SendTeachMode(); },
          {{2070, 1, 123459, 502, 12, 3, {}}}},
@@ -349,13 +351,13 @@ TEST_F(LessonWire, GuardMatrix) {
          [&](CLessonCtrl& c) { c.SendLateJoin(one[0], &format, &format, {}, entry); }},
         {"Chat", Guard::None, 2, [](CLessonCtrl& c) { c.SendChat({}); }},
         {"Notice", Guard::Teacher, 2, [](CLessonCtrl& c) { c.SendNotice({}); }},
-        {"StudentCommand 508", Guard::OutsideClassWord, 3, [](CLessonCtrl& c) { c.SendStudentCommand(508); }, 508},
-        {"StudentCommand 1001", Guard::OutsideClassWord, 3, [](CLessonCtrl& c) { c.SendStudentCommand(1001); }, 1001},
-        {"StudentCommand 10003", Guard::OutsideClassWord, 3, [](CLessonCtrl& c) { c.SendStudentCommand(10003); },
+        {"StudentCommand 508", Guard::OutsideClassWord, 3, [](CLessonCtrl& c) { c.SendStudentCommand(CommandWord::ModeRecord); }, 508},
+        {"StudentCommand 1001", Guard::OutsideClassWord, 3, [](CLessonCtrl& c) { c.SendStudentCommand(CommandWord::CloseStation); }, 1001},
+        {"StudentCommand 10003", Guard::OutsideClassWord, 3, [](CLessonCtrl& c) { c.SendStudentCommand(CommandWord::EnableFullScreen); },
          10003},
-        {"StudentCommand 519", Guard::OutsideClassWord, 3, [](CLessonCtrl& c) { c.SendStudentCommand(519); }, 519},
-        {"CommandTo", Guard::TeacherClass, 6, [&](CLessonCtrl& c) { c.SendCommandTo(one, 1005); }},
-        {"CommandArg", Guard::Teacher, 6, [](CLessonCtrl& c) { c.SendCommandArg(10008, 1); }},
+        {"StudentCommand 519", Guard::OutsideClassWord, 3, [](CLessonCtrl& c) { c.SendStudentCommand(CommandWord::ShowScore); }, 519},
+        {"CommandTo", Guard::TeacherClass, 6, [&](CLessonCtrl& c) { c.SendCommandTo(one, CommandWord::AnswerSheet); }},
+        {"CommandArg", Guard::Teacher, 6, [](CLessonCtrl& c) { c.SendCommandArg(CommandWord::WindowShape, 1); }},
         {"TeachMode", Guard::TeacherClass, 3, [](CLessonCtrl& c) { c.SendTeachMode(); }},
         {"ClassState", Guard::Teacher, 3, [](CLessonCtrl& c) { c.SendClassState(); }},
         {"Volume", Guard::TeacherClass, 5, [](CLessonCtrl& c) { c.SendVolume(522, 10); }},

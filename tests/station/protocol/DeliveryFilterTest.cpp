@@ -72,20 +72,20 @@ TEST(DeliveryFilter, AddressedPacketsReachOnlyTheirStations) {
     DirectFixture f;
     const std::uint32_t others[] = {0x0201A8C0, 0x0301A8C0};
     const std::uint32_t withOwn[] = {0x0201A8C0, kOwn};
-    EXPECT_FALSE(f.Deliver(Datagram(CommandToPacket(others, 1005), 1)));
-    EXPECT_TRUE(f.Deliver(Datagram(CommandToPacket(withOwn, 1005), 2)));
-    EXPECT_TRUE(f.Deliver(Datagram(StudentCommandPacket(505), 3)));  // to all
+    EXPECT_FALSE(f.Deliver(Datagram(CommandToPacket(others, CommandWord::AnswerSheet), 1)));
+    EXPECT_TRUE(f.Deliver(Datagram(CommandToPacket(withOwn, CommandWord::AnswerSheet), 2)));
+    EXPECT_TRUE(f.Deliver(Datagram(StudentCommandPacket(CommandWord::InClass), 3)));  // to all
     ASSERT_EQ(f.got.size(), 2u);
     EXPECT_EQ(LoadU32(f.got[0].body.data() + 8), 1005u);
 }
 
 TEST(DeliveryFilter, RepeatsOfTheLastPacketAreDropped) {
     DirectFixture f;
-    auto d = Datagram(StudentCommandPacket(505), 9);
+    auto d = Datagram(StudentCommandPacket(CommandWord::InClass), 9);
     EXPECT_TRUE(f.Deliver(d));
     EXPECT_FALSE(f.Deliver(d));
     EXPECT_FALSE(f.Deliver(d));
-    EXPECT_TRUE(f.Deliver(Datagram(StudentCommandPacket(505), 10)));
+    EXPECT_TRUE(f.Deliver(Datagram(StudentCommandPacket(CommandWord::InClass), 10)));
     // The same sequence from another sender is another packet; copies that
     // interleave with another sender's come through again.
     EXPECT_TRUE(f.Deliver(d, 0x0901A8C0));
@@ -101,7 +101,7 @@ TEST(DeliveryFilter, TypeThreeIsDeliveredWithoutABody) {
 }
 
 TEST(DeliveryFilter, MalformedDatagramsHaveNoEffect) {
-    auto good = Datagram(StudentCommandPacket(505));
+    auto good = Datagram(StudentCommandPacket(CommandWord::InClass));
     auto retag = [&](const char* tag) {
         auto d = good;
         std::memcpy(d.data(), tag, 8);
@@ -178,9 +178,9 @@ TEST(DeliveryFilter, MalformedBodiesAreRefusedByTheirReaders) {
         };
     };
     const std::vector<Case> cases = {
-        {"wrong magic", patched(body(StudentCommandPacket(505)), 0, kMagicControl),
+        {"wrong magic", patched(body(StudentCommandPacket(CommandWord::InClass)), 0, kMagicControl),
          [](auto b) { return ParseCommandBody(b, kMagicCommand).has_value(); }},
-        {"non-zero second word", patched(body(StudentCommandPacket(505)), 4, 1),
+        {"non-zero second word", patched(body(StudentCommandPacket(CommandWord::InClass)), 4, 1),
          [](auto b) { return ParseCommandBody(b, kMagicCommand).has_value(); }},
         {"login name unterminated", unterminated, command(kMagicControl, ReadLoginRequest)},
         {"login name over 255 characters", longName, command(kMagicControl, ReadLoginRequest)},

@@ -23,8 +23,8 @@ std::vector<std::vector<std::uint8_t>> Seeds() {
     const std::vector<float> marks(20, 1.f);
     std::vector<OutPacket> packets = {
         LoginInvitePacket(), LoginPacket({1, 0, u"PC-1"}), LoginReplyPacket({0x0501A8C0, 1, {}}),
-        MonitorSelectPacket(1), LateJoinPacket({}), LogoutPacket(1), StudentCommandPacket(505),
-        CommandToPacket(own, 1005), CommandArgPacket(10008, 1), ReclaimRequestPacket({}),
+        MonitorSelectPacket(1), LateJoinPacket({}), LogoutPacket(1), StudentCommandPacket(CommandWord::InClass),
+        CommandToPacket(own, CommandWord::AnswerSheet), CommandArgPacket(CommandWord::WindowShape, 1), ReclaimRequestPacket({}),
         ReclaimInfoPacket(1, {}), DirectoriesPacket({}), LanguagePacket({}), WfmNamePacket(u"a"),
         WindowPosPacket(1, 2), OpenMediaPacket(u"b"), SoundOptionsPacket({}), LoginStatePacket(1, {}),
         VolumePacket(521, 1), PlayRangePacket(1, 2), MediaInfoPacket(1, {}), WavePiecePacket(100, piece),

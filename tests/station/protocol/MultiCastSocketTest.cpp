@@ -84,7 +84,7 @@ TEST_F(MultiCastSocketTest, BuildsPacketsInTheSendBuffer) {
     EXPECT_EQ(s.Sequence(), 1u);
 
     const std::uint32_t two[] = {0x0100000A, 0x0200000A};
-    const std::vector<OutPacket> packets = {StudentCommandPacket(505), CommandToPacket(two, 1005),
+    const std::vector<OutPacket> packets = {StudentCommandPacket(CommandWord::InClass), CommandToPacket(two, CommandWord::AnswerSheet),
                                             LoginReplyPacket({0x0300000A, 1, {u"a", u"b", 0}}), StepListPacket({})};
     std::uint64_t seq = 1;
     for (const auto& p : packets) {
@@ -173,11 +173,11 @@ TEST_F(MultiCastSocketTest, StationsHearTheirPacketsOnce) {
     EXPECT_EQ(student2.OwnAddress(), Address(hosts, 2));
 
     // To all, three copies: one delivery at each student, none at the sender.
-    teacher.Send(StudentCommandPacket(505));
+    teacher.Send(StudentCommandPacket(CommandWord::InClass));
     ASSERT_TRUE(PumpUntil([&] { return sink1.Count() == 1 && sink2.Count() == 1; }));
     // Addressed to student 1 only, six copies.
     const std::uint32_t only1[] = {Address(hosts, 1)};
-    teacher.Send(CommandToPacket(only1, kWordAnswerSheet));
+    teacher.Send(CommandToPacket(only1, CommandWord::AnswerSheet));
     ASSERT_TRUE(PumpUntil([&] { return sink1.Count() == 2; }));
     PumpFor(300ms);
     EXPECT_EQ(sink1.Count(), 2u);
@@ -187,9 +187,9 @@ TEST_F(MultiCastSocketTest, StationsHearTheirPacketsOnce) {
     auto got = sink1.Packets();
     EXPECT_EQ(got[0].sender, Address(hosts, 0));
     EXPECT_EQ(got[0].slot, Address(hosts, 0));
-    EXPECT_EQ(got[0].body, StudentCommandPacket(505).body);
+    EXPECT_EQ(got[0].body, StudentCommandPacket(CommandWord::InClass).body);
     EXPECT_TRUE(got[0].onMainThread);
-    EXPECT_EQ(LoadU32(got[1].body.data() + 8), kWordAnswerSheet);
+    EXPECT_EQ(LoadU32(got[1].body.data() + 8), ToU32(CommandWord::AnswerSheet));
     EXPECT_EQ(student1.LastSender(), Address(hosts, 0));
     EXPECT_EQ(student1.LastType(), kTypeCommand);
     EXPECT_EQ(student1.Sequence(), 2u);
@@ -264,7 +264,7 @@ TEST_F(MultiCastSocketTest, CloseReceiverCancelsADeliveryTheMainThreadNeverTook)
         NetHosts::Enter in(hosts, 1);
         ASSERT_TRUE(receiver.CreateReceiver(sink.Hwnd(), "236.2.5.8", 2070, true));
     }
-    sender.Send(StudentCommandPacket(1002));
+    sender.Send(StudentCommandPacket(CommandWord::Pause));
     // The main thread does not pump: the receive thread waits in its delivery.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(receiver.LastType(), kTypeCommand);  // accepted, waiting to be handled
@@ -302,11 +302,11 @@ TEST_F(MultiCastSocketTest, ClosingFromItsOwnHandlerLeavesTheBodyValid) {
         NetHosts::Enter in(hosts, 1);
         ASSERT_TRUE(receiver->CreateReceiver(target.Hwnd(), "236.2.5.6", 2070, true));
     }
-    sender.Send(StudentCommandPacket(505));
+    sender.Send(StudentCommandPacket(CommandWord::InClass));
     ASSERT_TRUE(PumpUntil([&] { return handled.load(); }));
     EXPECT_LT(closeTime, 600ms);
     std::uint32_t expected = 0;
-    for (std::uint8_t b : StudentCommandPacket(505).body) expected += b;
+    for (std::uint8_t b : StudentCommandPacket(CommandWord::InClass).body) expected += b;
     EXPECT_EQ(sum, expected);
     std::this_thread::sleep_for(100ms);  // the left thread ends on its own
 }

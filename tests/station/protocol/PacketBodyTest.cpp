@@ -77,9 +77,9 @@ std::vector<EnvelopeCase> Envelopes() {
         {"monitor select", MonitorSelectPacket(kMonitorNobody), 0, kMagicControl, 103, 16, 5, {}},
         {"late join", LateJoinPacket(SampleLateJoin()), 0, kMagicControl, 104, 12 + 4484, 3, {kStudent}},
         {"logout", LogoutPacket(kStudent), 0, kMagicControl, 105, 16, 3, {}},
-        {"student command", StudentCommandPacket(508), 1, kMagicCommand, 508, 12, 3, {}},
-        {"command to", CommandToPacket(two, kWordAnswerSheet), 1, kMagicCommand, 1005, 12, 6, {kStudent, kOther}},
-        {"command arg", CommandArgPacket(kWordWindowShape, 101), 1, kMagicCommand, 10008, 16, 6, {}},
+        {"student command", StudentCommandPacket(CommandWord::ModeRecord), 1, kMagicCommand, 508, 12, 3, {}},
+        {"command to", CommandToPacket(two, CommandWord::AnswerSheet), 1, kMagicCommand, 1005, 12, 6, {kStudent, kOther}},
+        {"command arg", CommandArgPacket(CommandWord::WindowShape, 101), 1, kMagicCommand, 10008, 16, 6, {}},
         {"reclaim request", ReclaimRequestPacket(Request(51, 12)), 1, kMagicCommand, 10009, 12 + 680, 2, {}},
         {"reclaim info", ReclaimInfoPacket(kStudent, {}), 1, kMagicCommand, 10010, 16 + 680, 2, {}},
         {"reclaim command", ReclaimCommandPacket(101), 1, kMagicCommand, 10011, 16, 2, {}},
@@ -206,7 +206,7 @@ TEST(PacketBody, CommandBodiesReadBack) {
     SoundOptionBlock options{u"A", u"B", u"C", u"D", 123, 1, 2, 3, 4};
     EXPECT_EQ(ReadSoundOptions(args(SoundOptionsPacket(options))), options);
     EXPECT_EQ(ReadLoginState(args(LoginStatePacket(kStudent, Entry()))), (LoginState{kStudent, Entry()}));
-    EXPECT_EQ(ReadU32Arg(args(CommandArgPacket(10008, 102))), 102u);
+    EXPECT_EQ(ReadU32Arg(args(CommandArgPacket(CommandWord::WindowShape, 102))), 102u);
 }
 
 TEST(PacketBody, MediaBodiesReadBack) {
@@ -330,4 +330,19 @@ TEST(PacketBody, EnvelopeRangesAreCutIntoPieces) {
         SCOPED_TRACE(::testing::Message() << c.envelope << "/" << c.offset << "/" << c.length);
         EXPECT_EQ(SplitWaveRange(c.envelope, c.offset, c.length), c.pieces);
     }
+}
+
+// The command-word list is the protocol's whole vocabulary: every word on
+// it reads back as itself, and values between and around the words are no
+// words (a receiver ignores them).
+TEST(CommandWords, EveryListedWordReadsBackAndOthersAreRefused) {
+    EXPECT_EQ(kCommandWords.size(), 50u);
+    for (CommandWord word : kCommandWords) EXPECT_EQ(ToCommandWord(ToU32(word)), word) << ToU32(word);
+    for (std::uint32_t value : {0u, 499u, 521u, 522u, 524u, 527u, 562u, 565u, 999u, 1006u, 10000u, 10004u, 10005u,
+                                10013u, 10015u, 10017u, 10024u, 10027u, 123459u}) {
+        EXPECT_FALSE(ToCommandWord(value).has_value()) << value;
+    }
+    EXPECT_EQ(ExerciseModeIndex(CommandWord::ModeRecord), 0u);
+    EXPECT_EQ(ExerciseModeIndex(CommandWord::ModeMyMethod), 8u);
+    EXPECT_FALSE(IsExerciseModeWord(CommandWord::RealTimeTeaching));
 }

@@ -132,7 +132,7 @@ TEST(DibRead, ColourTableCountsFollowEachClass) {
     }
 }
 
-TEST(DibRead, SectionBitmapReadsPlainFilesAndRefusesWhatItCannotHold) {
+TEST(DibRead, SectionBitmapReadsWhatTheSkinEngineReads) {
     TempDir dir;
     for (int depth : {1, 4, 8, 24, 32}) {
         SCOPED_TRACE(depth);
@@ -143,21 +143,33 @@ TEST(DibRead, SectionBitmapReadsPlainFilesAndRefusesWhatItCannotHold) {
         EXPECT_EQ(bmp.GetBitCount(), depth);
         EXPECT_EQ(Diff(bmp.ToImage(), file.expected), "");
     }
-    struct Refused {
+    // What the skin engine draws, the section bitmap reads too.
+    struct Read {
         const char* name;
-        BmpLayout layout;
+        BmpFile file;
     };
-    const Refused refused[] = {
-        {"version-5 header", With(Layout(4, 2, 8), [](BmpLayout& s) { s.infoSize = 124; })},
-        {"top-down", With(Layout(4, 2, 8), [](BmpLayout& s) { s.topDown = true; })},
-        {"pixels cut short", With(Layout(4, 2, 8), [](BmpLayout& s) { s.cutPixels = 1; })},
+    BmpLayout masks = Layout(4, 2, 32);
+    masks.compression = 3;
+    masks.masks[0] = 0x00FF0000;
+    masks.masks[1] = 0x0000FF00;
+    masks.masks[2] = 0x000000FF;
+    const Read read[] = {
+        {"version-4 header", MakeBmp(With(Layout(4, 2, 8), [](BmpLayout& s) { s.infoSize = 108; }))},
+        {"version-5 header", MakeBmp(With(Layout(4, 2, 8), [](BmpLayout& s) { s.infoSize = 124; }))},
+        {"top-down", MakeBmp(With(Layout(4, 2, 24), [](BmpLayout& s) { s.topDown = true; }))},
+        {"last row cut short", MakeBmp(With(Layout(4, 2, 8), [](BmpLayout& s) { s.cutPixels = 1; }))},
+        {"bit fields", MakeBmp(masks)},
+        {"RLE8", MakeRle8()},
+        {"RLE4", MakeRle4()},
     };
-    for (const Refused& r : refused) {
+    for (const Read& r : read) {
         SCOPED_TRACE(r.name);
-        const std::string path = WriteFile(dir.File("r.bmp"), ToString(MakeBmp(r.layout).bytes));
+        const std::string path = WriteFile(dir.File("r.bmp"), ToString(r.file.bytes));
+        CDIB dib;
+        ASSERT_TRUE(dib.Load(path));
         CDIBSectionBitmap bmp;
-        EXPECT_FALSE(bmp.Load(path));
-        EXPECT_TRUE(bmp.IsEmpty());
+        ASSERT_TRUE(bmp.Load(path));
+        EXPECT_EQ(Diff(bmp.ToImage(), dib.ToImage()), "");
     }
     CDIBSectionBitmap missing;
     EXPECT_FALSE(missing.Load(dir.File("none.bmp")));
@@ -286,5 +298,48 @@ TEST(DibRead, SurvivesEveryTruncationAndRandomDamage) {
             const QImage image = dib.ToImage();
             EXPECT_EQ(image.width(), dib.GetWidth());
         }
+    }
+}
+
+// A header may not make the readers allocate more than the file can hold: a
+// tiny file that claims a huge picture is refused at once (no 256-MiB
+// buffer), while files whose pixels are all there, or well compressed, read.
+TEST(DibRead, HeadersClaimingMoreThanTheFileHoldsAreRefused) {
+    TempDir dir;
+    auto claiming = [](std::uint32_t compression, std::int32_t width, std::int32_t height, std::size_t pixelBytes) {
+        BmpLayout s = Layout(4, 2, 8);
+        std::vector<std::uint8_t> v = MakeBmp(s).bytes;
+        v.resize(14 + 40 + 1024 + pixelBytes, 0);
+        for (int i = 0; i < 4; ++i) {
+            v[18 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (8 * i));
+            v[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (8 * i));
+            v[30 + i] = static_cast<std::uint8_t>(compression >> (8 * i));
+        }
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"16384 x 16384 in 55 bytes", [] {
+             std::vector<std::uint8_t> v = MakeBmp(Layout(4, 2, 24)).bytes;
+             v.resize(55);
+             for (int i = 0; i < 4; ++i) v[18 + i] = v[22 + i] = static_cast<std::uint8_t>(16384u >> (8 * i));
+             return v;
+         }(), false},
+        {"8-bit 8000 x 8000 with 100 pixel bytes", claiming(0, 8000, 8000, 100), false},
+        {"8-bit 100 x 100 with half its pixels", claiming(0, 100, 100, 5000), true},
+        {"RLE8 8000 x 8000 with 100 bytes", claiming(1, 8000, 8000, 100), false},
+        {"RLE8 1000 x 1000 with 8000 bytes", claiming(1, 1000, 1000, 8000), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDIB dib;
+        EXPECT_EQ(dib.Read(c.bytes) != FALSE, c.read);
+        const std::string path = WriteFile(dir.File("claim.bmp"), ToString(c.bytes));
+        CDIBSectionBitmap section;
+        EXPECT_EQ(section.Load(path) != FALSE, c.read);
     }
 }

@@ -338,7 +338,7 @@ TEST_F(SkinPanelTest, NamedSkinWithoutDescriptionFallsBackToTheDefaultSkin) {
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "skins/default/lbuttondown.bmp"));
 }
 
-TEST_F(SkinPanelTest, OnlyMissingDefaultFilesAreWrittenAndBrokenOnesRepaired) {
+TEST_F(SkinPanelTest, OnlyMissingDefaultFilesAreWritten) {
     // An existing description is kept; a missing bitmap is added.
     const std::string folder = dir.Str() + "skins/default/";
     std::string custom = defskin::DefaultSkinIniText() + "[Custom]\r\nKept=1\r\n";
@@ -349,13 +349,24 @@ TEST_F(SkinPanelTest, OnlyMissingDefaultFilesAreWrittenAndBrokenOnesRepaired) {
     const auto normal = ReadFile(folder + "normal.bmp");
     EXPECT_EQ(normal.size(), 54u + 1024u + 480000u);
 
-    // Half-written files from an interrupted start are written anew.
-    WriteFile(folder + "skin.ini", defskin::DefaultSkinIniText().substr(0, 300));
-    WriteFile(folder + "main.bmp", normal.substr(0, 5000));
+    // Files that are there are the user's: a hand-edited description and
+    // bitmaps in forms the skin engine reads (a V5 header, run-length rows)
+    // are kept as they are, and the skin loads from them.
+    const std::string edited = defskin::DefaultSkinIniText() + "[Main]\r\nHandEdited=1\r\n";
+    WriteFile(folder + "skin.ini", edited);
+    const std::string v5 = skintest::WithV5Header(normal);
+    const std::string rle = skintest::AsRle8(normal);
+    WriteFile(folder + "main.bmp", v5);
+    WriteFile(folder + "normal.bmp", rle);
     Init();
-    EXPECT_EQ(ReadFile(folder + "skin.ini"), defskin::DefaultSkinIniText());
-    EXPECT_EQ(ReadFile(folder + "main.bmp"), normal);
+    EXPECT_EQ(ReadFile(folder + "skin.ini"), edited);
+    EXPECT_EQ(ReadFile(folder + "main.bmp"), v5);
+    EXPECT_EQ(ReadFile(folder + "normal.bmp"), rle);
     EXPECT_EQ(panel->Skin().TotalControls(), 58);
+    // A file the reader refuses is still not replaced.
+    WriteFile(folder + "disable.bmp", "not a bitmap");
+    Init();
+    EXPECT_EQ(ReadFile(folder + "disable.bmp"), "not a bitmap");
     // No temporary files are left behind.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

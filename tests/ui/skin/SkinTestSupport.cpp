@@ -1,5 +1,6 @@
 #include "SkinTestSupport.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,51 @@ std::string ArtifactsFolder() {
     std::string folder = std::string(build != nullptr ? build : ".") + "/artifacts";
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+namespace {
+
+std::uint32_t U32At(const std::string& b, std::size_t at) {
+    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
+           static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+void PutU32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::string WithV5Header(const std::string& bmp8) {
+    std::string out = bmp8.substr(0, 54) + std::string(84, '\0') + bmp8.substr(54);
+    PutU32(out, 14, 124);
+    PutU32(out, 10, U32At(bmp8, 10) + 84);
+    PutU32(out, 2, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+std::string AsRle8(const std::string& bmp8) {
+    const std::size_t offset = U32At(bmp8, 10);
+    const int width = static_cast<int>(U32At(bmp8, 18));
+    const int height = static_cast<int>(U32At(bmp8, 22));
+    const std::size_t row = (static_cast<std::size_t>(width) + 3) / 4 * 4;
+    std::string pixels;
+    for (int y = 0; y < height; ++y) {
+        const char* line = bmp8.data() + offset + static_cast<std::size_t>(y) * row;
+        for (int x = 0; x < width;) {
+            int run = 1;
+            while (x + run < width && run < 255 && line[x + run] == line[x]) ++run;
+            pixels += static_cast<char>(run);
+            pixels += line[x];
+            x += run;
+        }
+        pixels += std::string("\0\0", 2);  // end of line
+    }
+    pixels += std::string("\0\1", 2);  // end of bitmap
+    std::string out = bmp8.substr(0, offset) + pixels;
+    PutU32(out, 30, 1);  // BI_RLE8
+    PutU32(out, 34, static_cast<std::uint32_t>(pixels.size()));
+    PutU32(out, 2, static_cast<std::uint32_t>(out.size()));
+    return out;
 }
 
 }  // namespace skintest

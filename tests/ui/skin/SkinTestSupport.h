@@ -49,6 +49,11 @@ private:
     win::FunctionTarget target_;
 };
 
+// An 8-bit bottom-up ".bmp" file (40-byte header, 256 colours) rewritten
+// with a 124-byte (version-5) header, and rewritten as run-length rows.
+std::string WithV5Header(const std::string& bmp8);
+std::string AsRle8(const std::string& bmp8);
+
 // The artifacts folder of the build ($LX_BUILD_DIR/artifacts), created.
 std::string ArtifactsFolder();
 

@@ -1,0 +1,120 @@
+// Every generated kind through RenderFile: the splitter and the decoders
+// give the tone's frequency, the file's duration and RGB frames; seeking and
+// rates give the right times and amounts; the kinds nobody plays fail.
+#include "MediaGraphFixture.h"
+
+#include "platform/dshow/DShowErrors.h"
+
+namespace {
+
+constexpr double kSeconds = 4.0;
+
+// Within 1% of the tone's length or of the length the container states
+// (which holds the codec's padding where the container keeps no trim).
+::testing::AssertionResult LengthMatches(double got, double tone, double file, double tolerance = -1) {
+    const double tTone = tolerance >= 0 ? tolerance : tone * 0.01;
+    const double tFile = tolerance >= 0 ? tolerance : file * 0.01;
+    if (std::abs(got - tone) <= tTone || std::abs(got - file) <= tFile) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got << " s is neither near " << tone << " s nor " << file << " s";
+}
+
+class PlaybackTest : public MediaGraphFixture {};
+
+TEST_F(PlaybackTest, EveryKindPlaysTheToneForTheFilesDuration) {
+    for (const FixtureKind& kind : PlaybackKinds()) {
+        SCOPED_TRACE(kind.file);
+        const std::string path = Fixture(kind.file, kind.spec);
+        NewGraph();
+        HRESULT hr = RenderWithCatchers(path);
+        ASSERT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
+        ASSERT_NE(pcm_, nullptr);
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        // The file's duration holds the codec's padding (a frame or two) beside the 4 s of tone.
+        LONGLONG duration = 0;
+        EXPECT_EQ(seeking_->GetDuration(&duration), S_OK);
+        const double fileSeconds = double(duration) / UNITS;
+        EXPECT_NEAR(fileSeconds, kSeconds, 0.1);
+        EXPECT_NEAR(pcm_->Frequency(), 440.0, 440.0 * 0.01);
+        EXPECT_TRUE(LengthMatches(pcm_->Seconds(), kSeconds, fileSeconds));
+        EXPECT_TRUE(LengthMatches(double(pcm_->LastStop()) / UNITS, kSeconds, fileSeconds));
+        if (kind.spec.video != AV_CODEC_ID_NONE) {
+            ASSERT_NE(rgb_, nullptr);
+            EXPECT_NEAR(rgb_->Frames(), kSeconds * 25, 2);
+        } else {
+            EXPECT_EQ(rgb_, nullptr);
+        }
+    }
+}
+
+TEST_F(PlaybackTest, VideoFramesArriveAsBottomUpRgb) {
+    FixtureSpec spec;
+    spec.container = "avi";
+    spec.audio = AV_CODEC_ID_MP3;
+    spec.video = AV_CODEC_ID_MSMPEG4V3;
+    spec.seconds = 1.0;
+    const std::string path = Fixture("clip.avi", spec);
+    ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+    ASSERT_NE(rgb_, nullptr);
+    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+    const BITMAPINFOHEADER bih = rgb_->Header();
+    ASSERT_EQ(bih.biWidth, 160);
+    ASSERT_EQ(bih.biHeight, 120);  // positive: bottom-up
+    const std::vector<std::uint8_t> frame = rgb_->LastFrame();
+    ASSERT_EQ(frame.size(), DibImageSize(bih));
+    const std::size_t stride = ((160 * bih.biBitCount + 31) / 32) * 4;
+    const std::size_t px = bih.biBitCount / 8;
+    auto luma = [&](int x, int row) { return frame[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * px + 1]; };
+    // Row 0 of the buffer is the bottom of the picture: dark left, bright right.
+    EXPECT_LT(luma(20, 10), 70);
+    EXPECT_GT(luma(140, 10), 170);
+    // The last rows are the grey top quarter.
+    EXPECT_NEAR(luma(20, 115), 120, 25);
+    EXPECT_NEAR(luma(140, 115), 120, 25);
+}
+
+TEST_F(PlaybackTest, SeekToTheMiddleAndRatesGiveTheRightTimesAndAmounts) {
+    const std::vector<FixtureKind> kinds = {PlaybackKinds()[0], PlaybackKinds()[1], PlaybackKinds()[2]};
+    for (const FixtureKind& kind : kinds) {
+        const std::string path = Fixture(kind.file, kind.spec);
+        struct Case {
+            double start, rate;
+        };
+        for (Case c : {Case{2.0, 1.0}, Case{0.0, 2.0}, Case{0.0, 0.5}, Case{1.0, 2.0}}) {
+            SCOPED_TRACE(std::string(kind.file) + " start " + std::to_string(c.start) + " rate " + std::to_string(c.rate));
+            NewGraph();
+            ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+            ASSERT_NE(pcm_, nullptr);
+            LONGLONG duration = 0;
+            ASSERT_EQ(seeking_->GetDuration(&duration), S_OK);
+            LONGLONG start = static_cast<LONGLONG>(c.start * UNITS);
+            ASSERT_EQ(seeking_->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+            ASSERT_EQ(seeking_->SetRate(c.rate), S_OK);
+            EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+            const double media = double(duration) / UNITS - c.start;
+            // Within 1% of the whole file (a codec frame of padding at the end).
+            const double tolerance = double(duration) / UNITS * 0.01;
+            EXPECT_TRUE(LengthMatches(pcm_->Seconds(), kSeconds - c.start, media, tolerance));
+            EXPECT_NEAR(double(pcm_->FirstStart()) / UNITS, 0.0, 0.03);
+            EXPECT_TRUE(LengthMatches(double(pcm_->LastStop()) / UNITS * c.rate, kSeconds - c.start, media, tolerance));
+            EXPECT_NEAR(pcm_->Frequency(), 440.0, 440.0 * 0.01);
+        }
+    }
+}
+
+TEST_F(PlaybackTest, MidiCdTracksAndPlayListsFailWithAClearError) {
+    for (const char* name : {"song.mid", "song.RMI", "track01.cda", "list.m3u", "list.asx", "list.ram"}) {
+        SCOPED_TRACE(name);
+        const std::string path = WriteFile(tmp_.File(name), "not played");
+        std::string why;
+        EXPECT_EQ(media::CheckPlayableKind(FromUtf8(path), &why), VFW_E_UNSUPPORTED_STREAM);
+        EXPECT_FALSE(why.empty());
+        const WString file = FromUtf8(path);
+        EXPECT_EQ(graph_->RenderFile(file.c_str(), nullptr), VFW_E_UNSUPPORTED_STREAM);
+    }
+    const WString missing = FromUtf8(tmp_.File("missing.wav"));
+    EXPECT_TRUE(FAILED(graph_->RenderFile(missing.c_str(), nullptr)));
+    const WString garbage = FromUtf8(WriteFile(tmp_.File("garbage.avi"), std::string(4096, 'x')));
+    EXPECT_TRUE(FAILED(graph_->RenderFile(garbage.c_str(), nullptr)));
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The capture graph builder on a synthetic camera and the ALSA capture filter.
+#include <gtest/gtest.h>
+
+#include "platform/dshow/EventCodes.h"
+#include "platform/dshow/GraphFixture.h"
+#include "platform/dshow/InfTee.h"
+#include "platform/dshow/MediaGuids.h"
+#include "platform/dshow/NullRenderer.h"
+#include "platform/sound/AudioCaptureFilter.h"
+#include "platform/sound/AudioRenderer.h"
+#include "platform/sound/SoundDevices.h"
+#include "platform/video/CaptureGraphBuilder.h"
+#include "support/AlsaFileDevice.h"
+#include "support/SyntheticCamera.h"
+
+namespace {
+
+class CaptureGraphBuilderTest : public GraphFixture {
+protected:
+    void SetUp() override {
+        GraphFixture::SetUp();
+        sound::RegisterSoundDevices();
+        video::RegisterCaptureGraphBuilder();
+        ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
+                                   builder_.ReleaseAndGetVoidAddress()),
+                  S_OK);
+        ASSERT_EQ(builder_->SetFiltergraph(graph_.Get()), S_OK);
+        EXPECT_EQ(builder_->SetFiltergraph(graph_.Get()), E_UNEXPECTED);
+    }
+    void TearDown() override {
+        builder_.Reset();
+        GraphFixture::TearDown();
+    }
+    ComPtr<IBaseFilter> AddCamera() {
+        ComPtr<IBaseFilter> cam;
+        EXPECT_EQ(CreateSyntheticCamera(IID_IBaseFilter, cam.ReleaseAndGetVoidAddress()), S_OK);
+        EXPECT_TRUE(SUCCEEDED(graph_->AddFilter(cam.Get(), nullptr)));
+        return cam;
+    }
+    static long Rendered(IBaseFilter* f) {
+        return static_cast<CNullRenderer*>(static_cast<CBaseFilter*>(f))->RenderedCount();
+    }
+    ComPtr<ICaptureGraphBuilder2> builder_;
+};
+
+TEST_F(CaptureGraphBuilderTest, PreviewAndCaptureShareTheCapturePinThroughATee) {
+    ComPtr<IBaseFilter> cam = AddCamera();
+    ComPtr<IBaseFilter> preview = Add(CLSID_NullRenderer, u"Preview");
+    ComPtr<IBaseFilter> capture = Add(CLSID_NullRenderer, u"Capture");
+    ASSERT_EQ(builder_->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, cam.Get(), nullptr, preview.Get()), S_OK);
+    ASSERT_EQ(builder_->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, cam.Get(), nullptr, capture.Get()), S_OK);
+    // A third stream of the same kind has nowhere to come from but the tee.
+    ComPtr<IBaseFilter> tee;
+    ASSERT_EQ(graph_->FindFilterByName(u"Smart Tee", tee.ReleaseAndGetAddressOf()), S_OK);
+    // Audio is not what the camera has.
+    EXPECT_TRUE(FAILED(builder_->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, cam.Get(), nullptr, nullptr)));
+
+    ASSERT_TRUE(SUCCEEDED(control_->Run()));
+    auto* p = static_cast<CBaseRenderer*>(static_cast<CBaseFilter*>(preview.Get()));
+    auto* c = static_cast<CBaseRenderer*>(static_cast<CBaseFilter*>(capture.Get()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((p->RenderedCount() < 3 || c->RenderedCount() < 3) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(p->RenderedCount(), 3);
+    EXPECT_GE(c->RenderedCount(), 3);
+    control_->Stop();
+}
+
+TEST_F(CaptureGraphBuilderTest, FindInterfaceOnPinsAndAlongTheStream) {
+    ComPtr<IBaseFilter> cam = AddCamera();
+    ComPtr<IBaseFilter> sink = Add(CLSID_NullRenderer, u"Sink");
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(builder_->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, cam.Get(), IID_IAMStreamConfig, config.ReleaseAndGetVoidAddress()), S_OK);
+    ComPtr<IPin> pin;
+    ASSERT_EQ(builder_->FindPin(cam.Get(), PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, TRUE, 0, pin.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(static_cast<IUnknown*>(config.Get()), static_cast<IUnknown*>(pin.As<IAMStreamConfig>().Get()));
+    // No preview pin and nothing connected: nothing to find.
+    EXPECT_EQ(builder_->FindInterface(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, cam.Get(), IID_IAMStreamConfig, config.ReleaseAndGetVoidAddress()), E_NOINTERFACE);
+    EXPECT_EQ(builder_->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, cam.Get(), IID_IAMCrossbar, config.ReleaseAndGetVoidAddress()), E_NOINTERFACE);
+    ASSERT_EQ(builder_->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, cam.Get(), nullptr, sink.Get()), S_OK);
+    // From the renderer, the camera's stream configuration lies upstream only.
+    EXPECT_EQ(builder_->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, sink.Get(), IID_IAMStreamConfig, config.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(builder_->FindInterface(&LOOK_DOWNSTREAM_ONLY, nullptr, sink.Get(), IID_IAMStreamConfig, config.ReleaseAndGetVoidAddress()), E_NOINTERFACE);
+}
+
+TEST_F(CaptureGraphBuilderTest, AudioCaptureFromTheDeviceRendersTheTone) {
+    AlsaFileDevice alsa(tmp_.Path().string());
+    const auto tone = MakeToneS16(22050, 2, 440.0, 3.0);
+    alsa.SetCaptureData(tone);
+    ComPtr<IBaseFilter> mic = Add(CLSID_AudioRecord, u"Microphone");
+    ComPtr<IBaseFilter> speaker = Add(CLSID_DSoundRender, u"Speaker");
+    ASSERT_EQ(builder_->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, mic.Get(), nullptr, speaker.Get()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control_->Run()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto* r = static_cast<sound::CAudioRenderer*>(static_cast<CBaseFilter*>(speaker.Get()));
+    while (r->FramesWritten() < 22050 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    control_->Stop();
+    const auto played = alsa.Played();
+    ASSERT_GE(played.size(), 88200u);
+    EXPECT_TRUE(std::equal(played.begin(), played.begin() + 88200, tone.begin()));
+    // Beyond the end of its input file the device reads whatever it has; measure the part that came from the file.
+    const std::vector<std::uint8_t> first(played.begin(), played.begin() + 88200);
+    EXPECT_NEAR(MeasureFrequencyS16(first, 22050, 2), 440.0, 2.0);
+}
+
+TEST_F(CaptureGraphBuilderTest, OutputFileNeedsAKnownContainer) {
+    ComPtr<IBaseFilter> mux;
+    EXPECT_EQ(builder_->SetOutputFileName(&MEDIASUBTYPE_WAVE, u"/tmp/x.wav", mux.ReleaseAndGetAddressOf(), nullptr), E_INVALIDARG);
+    EXPECT_EQ(mux.Get(), nullptr);
+    EXPECT_EQ(FilterCount(), 0);
+}
+
+}  // namespace
