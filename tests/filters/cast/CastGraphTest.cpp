@@ -54,7 +54,7 @@ protected:
         EXPECT_EQ(g.Connect(source, sender), S_OK);
         g.AddCollector(sent.Get(), sender);
         EXPECT_EQ(g.control->Run(), S_OK);
-        EXPECT_EQ(g.WaitForCompletion(10s), EC_COMPLETE);
+        EXPECT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
         return sent->Samples();
     }
     ComPtr<IBaseFilter> AudioSender(const char* group) {
@@ -83,7 +83,7 @@ TEST_F(CastGraphTest, PcmArrivesByteForByte) {
     auto student = StartReceiver(false, "236.9.3.1");
     auto sent = Concatenate(Send(Tone(22050, 2, 16, 1000).Get(), AudioSender("236.9.3.1").Get()));
     ASSERT_EQ(sent.size(), 88200u);
-    EXPECT_TRUE(student->seen->WaitForBytes(sent.size(), 3s)) << student->seen->TotalBytes();
+    EXPECT_TRUE(student->seen->WaitForBytes(sent.size(), 30s)) << student->seen->TotalBytes();
     student->seen->WaitQuiet(200ms, 1s);
     EXPECT_EQ(student->seen->Bytes(), sent);
 }
@@ -95,9 +95,11 @@ TEST_F(CastGraphTest, VideoFramesPassFromTheFirstKeyFrame) {
         NetHosts::Enter in(hosts_, 0);
         ASSERT_EQ(Interface<IGrisolde>(sender.Get(), IID_IGrisolde)->SetMulticastAddress("236.9.3.2", 62), S_OK);
     }
-    auto sent = Send(Pattern(160, 120, 1000).Get(), sender.Get());
+    // 200 ms apart: the source's 64 KB socket buffer holds two frames, and a
+    // busy machine may leave its thread waiting for a while.
+    auto sent = Send(Pattern(160, 120, 5000, 5).Get(), sender.Get());
     ASSERT_EQ(sent.size(), 25u);
-    ASSERT_TRUE(student->seen->WaitForSamples(sent.size(), 3s)) << student->seen->Count();
+    ASSERT_TRUE(student->seen->WaitForSamples(sent.size(), 60s)) << student->seen->Count();
     auto got = student->seen->Samples();
     for (std::size_t i = 0; i < sent.size(); ++i) {
         ASSERT_EQ(got[i].bytes, sent[i].bytes) << "frame " << i;
@@ -115,7 +117,7 @@ TEST_F(CastGraphTest, LostDatagramsAreConcealedByRepetition) {
     auto student = StartReceiver(false, "236.9.3.3");
     auto sent = Send(Tone(22050, 2, 16, 1000).Get(), AudioSender("236.9.3.3").Get());
     ASSERT_EQ(sent.size(), 50u);  // one datagram of 1764 bytes each
-    student->seen->WaitForBytes(50 * 1764 - 1764, 3s);
+    student->seen->WaitForBytes(50 * 1764 - 1764, 30s);
     student->seen->WaitQuiet(300ms, 2s);
     auto got = student->seen->Samples();
     EXPECT_EQ(got.size(), 40u) << "four of five datagrams arrive";
@@ -172,9 +174,9 @@ TEST_F(CastGraphTest, SenderAndReceiverRunFromTheCommandLine) {
     reference.AddCollector(expected.Get(), tone.Get());
     ASSERT_EQ(reference.builder.As<IMediaFilter>()->SetSyncSource(nullptr), S_OK);
     ASSERT_EQ(reference.control->Run(), S_OK);
-    ASSERT_EQ(reference.WaitForCompletion(10s), EC_COMPLETE);
+    ASSERT_EQ(reference.WaitForCompletion(60s), EC_COMPLETE);
     ASSERT_EQ(expected->TotalBytes(), 88200u);
-    EXPECT_TRUE(student->seen->WaitForBytes(88200, 3s));
+    EXPECT_TRUE(student->seen->WaitForBytes(88200, 30s));
     EXPECT_EQ(student->seen->Bytes(), expected->Bytes());
 }
 

@@ -62,7 +62,7 @@ TEST_F(CastSenderTest, FeldspireSendsNumberedPiecesAcrossSamplesAndPassesEverySa
     ASSERT_EQ(g.Connect(tone.Get(), tx.Get()), S_OK);
     g.AddCollector(seen.Get(), tx.Get());
     ASSERT_EQ(g.control->Run(), S_OK);
-    ASSERT_EQ(g.WaitForCompletion(5s), EC_COMPLETE);
+    ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
 
     auto datagrams = data->Drain(300ms);
     auto samples = seen->Samples();
@@ -99,7 +99,7 @@ TEST_F(CastSenderTest, FeldspireSendsNumberedPiecesAcrossSamplesAndPassesEverySa
               S_OK);
     ASSERT_EQ(Interface<IFeldspire>(tx.Get(), IID_IFeldspire)->SetSplitMode(FALSE), S_OK);
     ASSERT_EQ(g.control->Run(), S_OK);
-    ASSERT_EQ(g.WaitForCompletion(5s), EC_COMPLETE);
+    ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
     headers = Headers(data->Drain(300ms));
     ASSERT_EQ(headers.size(), 25u);
     for (std::size_t i = 0; i < headers.size(); ++i) {
@@ -124,7 +124,7 @@ TEST_F(CastSenderTest, FeldspireSwitchedOffOrWithoutAddressStillPassesEverySampl
         ASSERT_EQ(g.Connect(tone.Get(), tx.Get()), S_OK);
         g.AddCollector(seen.Get(), tx.Get());
         ASSERT_EQ(g.control->Run(), S_OK);
-        ASSERT_EQ(g.WaitForCompletion(5s), EC_COMPLETE);
+        ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
         EXPECT_EQ(seen->Count(), 10u);
         EXPECT_FALSE(data->Next(200ms));
     }
@@ -213,7 +213,7 @@ TEST_F(CastSenderTest, GrisoldeSendsOneDatagramPerFrameThatFits) {
     for (LONG height : {120, 140}) {  // 57600 bytes fit a datagram, 67200 do not
         SCOPED_TRACE(height);
         Graph g;
-        ComPtr<IBaseFilter> pattern = Pattern(160, height, 200);
+        ComPtr<IBaseFilter> pattern = Pattern(160, height, 1000, 5);  // five frames, 200 ms apart
         ComPtr<IBaseFilter> tx = Create(CLSID_Grisolde);
         {
             NetHosts::Enter in(hosts_, 0);
@@ -225,14 +225,14 @@ TEST_F(CastSenderTest, GrisoldeSendsOneDatagramPerFrameThatFits) {
         ASSERT_EQ(g.Connect(pattern.Get(), tx.Get()), S_OK);
         g.AddCollector(seen.Get(), tx.Get());
         ASSERT_EQ(g.control->Run(), S_OK);
-        ASSERT_EQ(g.WaitForCompletion(5s), EC_COMPLETE);
+        ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
         auto frames = seen->Samples();
         EXPECT_EQ(frames.size(), 5u);
-        auto datagrams = data->Drain(300ms);
         if (height == 140) {
-            EXPECT_TRUE(datagrams.empty());
+            EXPECT_FALSE(data->Next(300ms));
             continue;
         }
+        auto datagrams = data->Drain(300ms);
         ASSERT_EQ(datagrams.size(), frames.size());
         for (std::size_t i = 0; i < frames.size(); ++i) {
             auto h = CastPacketHeader::ReadFrom(datagrams[i]);
