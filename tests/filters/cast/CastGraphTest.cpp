@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "CastTestSupport.h"
+#include "support/ManualClock.h"
 #include "support/NetHosts.h"
 
 namespace {
@@ -95,11 +96,34 @@ TEST_F(CastGraphTest, VideoFramesPassFromTheFirstKeyFrame) {
         NetHosts::Enter in(hosts_, 0);
         ASSERT_EQ(Interface<IGrisolde>(sender.Get(), IID_IGrisolde)->SetMulticastAddress("236.9.3.2", 62), S_OK);
     }
-    // 200 ms apart: the source's 64 KB socket buffer holds two frames, and a
-    // busy machine may leave its thread waiting for a while.
-    auto sent = Send(Pattern(160, 120, 5000, 5).Get(), sender.Get());
+    // In step with the student: the sender's graph runs on a clock the test
+    // moves one frame on only when the student has the frame sent last. The
+    // source's 64 KB socket buffer holds one such frame, and a busy machine
+    // may leave its thread waiting for a long while.
+    CManualClock* clock = nullptr;
+    ComPtr<IReferenceClock> clockRef = CManualClock::Create(&clock);
+    Graph g;
+    ComPtr<SampleCollector> sentFrames(new SampleCollector);
+    ComPtr<IBaseFilter> pattern = Pattern(160, 120, 1000);  // 25 frames, 40 ms apart
+    g.Add(pattern.Get(), u"Source");
+    g.Add(sender.Get(), u"Sender");
+    ASSERT_EQ(g.Connect(pattern.Get(), sender.Get()), S_OK);
+    g.AddCollector(sentFrames.Get(), sender.Get());
+    ASSERT_EQ(g.builder.As<IMediaFilter>()->SetSyncSource(clockRef.Get()), S_OK);
+    // Stream time 0 at clock time 1 s: the first frame is sent and then held.
+    ASSERT_EQ(g.builder.As<IMediaFilter>()->Run(UNITS), S_OK);
+    for (int frame = 0; frame < 25; ++frame) {
+        // Frames up to this one are sent; the renderer behind the sender holds
+        // it until its time, and only then is the next one sent.
+        ASSERT_TRUE(student->seen->WaitForSamples(frame + 1, 60s)) << "frame " << frame;
+        clock->Set(UNITS + frame * 40 * MILLISECONDS);
+    }
+    clock->Set(3 * UNITS);
+    ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
+    auto sent = sentFrames->Samples();
     ASSERT_EQ(sent.size(), 25u);
-    ASSERT_TRUE(student->seen->WaitForSamples(sent.size(), 60s)) << student->seen->Count();
+    student->seen->WaitQuiet(200ms, 1s);
+    ASSERT_EQ(student->seen->Count(), sent.size());
     auto got = student->seen->Samples();
     for (std::size_t i = 0; i < sent.size(); ++i) {
         ASSERT_EQ(got[i].bytes, sent[i].bytes) << "frame " << i;
