@@ -309,6 +309,11 @@ public:
         queue_.erase(queue_.begin());
         return d;
     }
+    // True once count datagrams wait to be taken.
+    bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return queue_.size() >= count; });
+    }
     // Everything sent so far, then whatever follows before a pause of quiet.
     // A datagram sent on this machine is in the socket's queue when its send
     // returns: Drain first waits (up to a generous deadline) until the reader
