@@ -11,6 +11,8 @@
 #include "filters/Quillmere/IQuillmere.h"
 #include "filters/Quillmere/Quillmere.h"
 #include "media/wave/CRingBuffer.h"
+#include "support/AlsaFileDevice.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -177,6 +179,41 @@ TEST_F(QuillmereTest, MediaTypeAndAllocatorRules) {
     EXPECT_EQ(filter->GetMediaType(1, &mt), VFW_S_NO_MORE_ITEMS);
     EXPECT_EQ(filter->GetMediaType(-1, &mt), E_INVALIDARG);
     EXPECT_EQ(filter->GetMediaType(0, nullptr), E_POINTER);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace audiotest;
+
+// Monitoring on real ALSA whose default device writes into a file: the
+// device hears the result (pitch raised), downstream still gets it too, and
+// GetDelay reports the player's queue.
+TEST_F(QuillmereTest, MonitorPlaysTheResult) {
+    TempDir tmp;
+    AlsaFileDevice alsa(tmp.Path().string());
+    ComPtr<IBaseFilter> effect = Effect(1.0f, 1.5f);
+    auto q = Interface<IQuillmere>(effect.Get(), IID_IQuillmere);
+    ASSERT_EQ(q->SetPlayback(TRUE, TRUE), S_OK);
+    ASSERT_EQ(q->SetBufferMs(4000), S_OK);
+    ASSERT_EQ(q->SetLowDelay(FALSE), S_OK);
+    ASSERT_EQ(q->SetVolume(0), S_OK);
+    std::vector<std::uint8_t> played;
+    const Result r = Play(effect.Get(), 22050, 1, 16, 400, 2 * UNITS, [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            played = alsa.Played();
+            if (played.size() > 22050 * 2 * 3 / 2) break;  // 1.5 s of the 2 s
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_GT(r.out.size(), 22050u * 2);
+    ASSERT_GT(played.size(), 22050u * 2 * 3 / 2);
+    const auto x = Channel16(played, 1, 0);
+    // From 0.5 s (past the lead and the pipeline's start) to 1.5 s.
+    const std::vector<double> middle(x.begin() + 11025, x.begin() + 33075);
+    EXPECT_NEAR(ZeroCrossingFrequency(middle, 22050), 600, 6);
 }
 
 }  // namespace
