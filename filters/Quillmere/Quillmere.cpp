@@ -76,13 +76,19 @@ HRESULT CQuillmere::GetMediaType(int position, CMediaType* pmt) {
 HRESULT CQuillmere::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
     if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
     if (!allocator || !props) return E_POINTER;
+    // At least 122,880 bytes, and never less than an input buffer, so that a
+    // sample passing unchanged always fits whole.
+    long size = kOutputBufferBytes;
+    ALLOCATOR_PROPERTIES upstream{};
+    if (m_pInput->Allocator() && SUCCEEDED(m_pInput->Allocator()->GetProperties(&upstream)))
+        size = std::max(size, upstream.cbBuffer);
     props->cBuffers = std::max(props->cBuffers, 1L);
-    props->cbBuffer = std::max(props->cbBuffer, kOutputBufferBytes);
+    props->cbBuffer = std::max(props->cbBuffer, size);
     props->cbAlign = std::max(props->cbAlign, 1L);
     ALLOCATOR_PROPERTIES actual;
     const HRESULT hr = allocator->SetProperties(props, &actual);
     if (FAILED(hr)) return hr;
-    if (actual.cBuffers < 1 || actual.cbBuffer < kOutputBufferBytes) return E_FAIL;
+    if (actual.cBuffers < 1 || actual.cbBuffer < size) return E_FAIL;
     return S_OK;
 }
 

@@ -3,8 +3,10 @@
 // copies the incoming audio into the program's ring buffer, can monitor the
 // result through its own stream player, and measures how far each sample is
 // ahead of the stream time. 8-bit audio, and audio at
-// tempo and pitch 1.0, pass unchanged. At the end of the stream the
-// pipeline's last frames are delivered; a flush or a stop drops them.
+// tempo and pitch 1.0, pass unchanged. Output buffers are at least 122,880
+// bytes and at least as large as the input's; with tempo and pitch, what does
+// not fit stays in the pipeline for the next sample. At the end of the
+// stream the pipeline's last frames are delivered; a flush or a stop drops them.
 #pragma once
 #include <atomic>
 

@@ -10,6 +10,7 @@
 #include "AudioFilterTestSupport.h"
 #include "filters/Quillmere/IQuillmere.h"
 #include "filters/Quillmere/Quillmere.h"
+#include "filters/Quillmere/TempoPitch.h"
 #include "media/wave/CRingBuffer.h"
 #include "support/AlsaFileDevice.h"
 #include "support/TempDir.h"
@@ -112,6 +113,49 @@ TEST_F(QuillmereTest, UnchangedAtOneAndForEightBitAudio) {
     r = Play(eightBit.Get(), 11025, 1, 8, 440, UNITS);
     EXPECT_NEAR(static_cast<double>(r.in.size()), 11025, 2);
     EXPECT_EQ(r.out, r.in);
+}
+
+TEST_F(QuillmereTest, SamplesLargerThanTheUsualOutputBufferPassWhole) {
+    // One-second samples of 44,100 Hz stereo: 176,400 bytes each.
+    ComPtr<IBaseFilter> neutral = Effect(1.0f, 1.0f);
+    Graph g;
+    ASSERT_EQ(g.builder.As<IMediaFilter>()->SetSyncSource(nullptr), S_OK);
+    ComPtr<IBaseFilter> tone = ToneSource(44100, 2, 16, 440, 3 * UNITS, UNITS);
+    ComPtr<SampleCollector> out(new SampleCollector);
+    g.Add(tone.Get(), u"Tone");
+    g.Add(neutral.Get(), u"Effect");
+    ASSERT_EQ(g.Connect(tone.Get(), neutral.Get()), S_OK);
+    g.AddCollector(out.Get(), neutral.Get());
+    ASSERT_EQ(g.control->Run(), S_OK);
+    EXPECT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
+    g.control->Stop();
+    ASSERT_EQ(out->Count(), 3u);
+    for (const auto& s : out->Samples()) EXPECT_EQ(s.bytes.size(), 176400u);
+}
+
+TEST(TempoPitchTest, ClearDropsThePipelineAndFlushEmptiesIt) {
+    TempoPitch tp;
+    tp.SetFormat(22050, 1);
+    tp.SetTempo(0.5f);
+    std::vector<std::uint8_t> in(22050 * 2);
+    for (std::size_t i = 0; i < in.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(8000 * std::sin(i * 0.05));
+        in[i] = static_cast<std::uint8_t>(v & 0xFF);
+        in[i + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    }
+    std::vector<std::uint8_t> out(1 << 20);
+    tp.Put(in);
+    tp.Clear();
+    EXPECT_EQ(tp.Receive(out), 0u);  // nothing of the dropped audio comes out
+    tp.Flush();
+    EXPECT_EQ(tp.Receive(out), 0u);
+    // Put, take, flush, take: about double the input at tempo 0.5.
+    tp.Put(in);
+    std::size_t total = tp.Receive(out);
+    tp.Flush();
+    total += tp.Receive(std::span<std::uint8_t>(out).subspan(total));
+    EXPECT_NEAR(static_cast<double>(total), 2.0 * in.size(), 0.05 * 2.0 * in.size());
+    EXPECT_EQ(total % 2, 0u);
 }
 
 TEST_F(QuillmereTest, RingBufferGetsTheIncomingAudio) {
