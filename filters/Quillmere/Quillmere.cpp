@@ -105,11 +105,9 @@ HRESULT CQuillmere::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt)
         m_bKnownType = true;
         if (changed || m_bPlay != (m_player.GetBufferBytes() != 0)) OpenPlayerLocked();
     }
-    // A new input type while the output is connected with another: the
-    // output connects again with the new type.
-    if (direction == PINDIR_INPUT && pmt && m_pOutput && m_pOutput->IsConnected() &&
-        m_pOutput->CurrentMediaType() != *pmt)
-        ReconnectPin(m_pOutput, pmt);
+    // Input and output always carry one type: the input pin refuses a type
+    // the connected output cannot carry (CheckTransform), so no reconnection
+    // is ever needed here.
     return S_OK;
 }
 
