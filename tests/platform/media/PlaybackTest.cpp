@@ -118,3 +118,26 @@ TEST_F(PlaybackTest, MidiCdTracksAndPlayListsFailWithAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaybackTest, AStoppedGraphPlaysFromTheStartAgain) {
+    for (int k : {0, 2}) {  // tone.wav, clip.avi
+        const FixtureKind kind = PlaybackKinds()[static_cast<std::size_t>(k)];
+        SCOPED_TRACE(kind.file);
+        const std::string path = Fixture(kind.file, kind.spec);
+        NewGraph();
+        ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+        ASSERT_NE(pcm_, nullptr);
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        const double first = pcm_->Seconds();
+        pcm_->Clear();
+        LONGLONG zero = 0;
+        ASSERT_EQ(seeking_->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        EXPECT_NEAR(pcm_->Seconds(), first, 0.001);
+        EXPECT_NEAR(pcm_->Frequency(), 440.0, 4.4);
+    }
+}
+
+}  // namespace
