@@ -492,6 +492,9 @@ void CAvSplitter::DemuxLoop(REFERENCE_TIME start, REFERENCE_TIME stop, double ra
     }
     atStart_ = false;
 
+    REFERENCE_TIME duration = 0;
+    seeking_.GetDuration(&duration);
+    const bool stopSet = stop > 0 && (duration <= 0 || stop < duration);
     avm::PacketPtr packet(av_packet_alloc());
     while (!stopDemux_ && active > 0 && packet) {
         err = av_read_frame(format_, packet.get());
@@ -513,7 +516,9 @@ void CAvSplitter::DemuxLoop(REFERENCE_TIME start, REFERENCE_TIME stop, double ra
         item.start = AV_NOPTS_VALUE;
         if (ts != AV_NOPTS_VALUE) {
             const REFERENCE_TIME media = avm::ToRefTime(ts, st->time_base) - fileStart_;
-            if (media >= stop) {
+            // A stop before the end ends the stream there; the container's own
+            // duration may be an estimate, so without one the file plays out.
+            if (stopSet && media >= stop) {
                 ended[index] = true;
                 --active;
                 CSplitterOutputPin::Item eos;

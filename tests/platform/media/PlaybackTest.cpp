@@ -141,3 +141,62 @@ TEST_F(PlaybackTest, AStoppedGraphPlaysFromTheStartAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other kinds of lesson files FFmpeg can write here: MPEG audio and
+// elementary video, VCD, VOB and transport streams, RealMedia, the other
+// names of the AIFF, AU and QuickTime kinds.
+TEST_F(PlaybackTest, TheOtherKindsPlay) {
+    struct Kind {
+        const char* file;
+        const char* container;
+        AVCodecID audio;
+        AVCodecID video;
+        int rate;
+        int channels;
+    };
+    const Kind kinds[] = {
+        {"tone.mp2", "mp2", AV_CODEC_ID_MP2, AV_CODEC_ID_NONE, 44100, 2},
+        {"tone.mpa", "mp2", AV_CODEC_ID_MP2, AV_CODEC_ID_NONE, 44100, 2},
+        {"tone.m2a", "mp2", AV_CODEC_ID_MP2, AV_CODEC_ID_NONE, 44100, 2},
+        {"clip.mpv", "mpeg1video", AV_CODEC_ID_NONE, AV_CODEC_ID_MPEG1VIDEO, 0, 0},
+        {"clip.m2v", "mpeg2video", AV_CODEC_ID_NONE, AV_CODEC_ID_MPEG2VIDEO, 0, 0},
+        {"clip.dat", "vcd", AV_CODEC_ID_MP2, AV_CODEC_ID_MPEG1VIDEO, 44100, 2},
+        {"clip.vob", "vob", AV_CODEC_ID_MP2, AV_CODEC_ID_MPEG2VIDEO, 48000, 2},
+        {"clip.mpeg", "mpegts", AV_CODEC_ID_MP2, AV_CODEC_ID_MPEG2VIDEO, 48000, 2},
+        {"tone.rm", "rm", AV_CODEC_ID_RA_144, AV_CODEC_ID_NONE, 8000, 1},
+        {"tone.snd", "au", AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_NONE, 22050, 1},
+        {"tone.aifc", "aiff", AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_NONE, 22050, 1},
+        {"clip.qt", "mov", AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_MJPEG, 22050, 2},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.file);
+        FixtureSpec spec;
+        spec.container = k.container;
+        spec.audio = k.audio;
+        spec.video = k.video;
+        spec.sampleRate = k.rate ? k.rate : 44100;
+        spec.channels = k.channels ? k.channels : 2;
+        spec.seconds = 2.0;
+        const std::string path = Fixture(k.file, spec);
+        NewGraph();
+        ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        if (k.audio != AV_CODEC_ID_NONE) {
+            ASSERT_NE(pcm_, nullptr);
+            EXPECT_NEAR(pcm_->Seconds(), 2.0, 0.08);
+            if (k.audio != AV_CODEC_ID_RA_144) EXPECT_NEAR(pcm_->Frequency(), 440.0, 4.4);  // a speech codec: length only
+        } else {
+            EXPECT_EQ(pcm_, nullptr);
+        }
+        if (k.video != AV_CODEC_ID_NONE) {
+            ASSERT_NE(rgb_, nullptr);
+            EXPECT_NEAR(rgb_->Frames(), 50, 3);
+        } else {
+            EXPECT_EQ(rgb_, nullptr);
+        }
+    }
+}
+
+}  // namespace
