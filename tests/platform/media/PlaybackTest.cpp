@@ -3,6 +3,9 @@
 // rates give the right times and amounts; the kinds nobody plays fail.
 #include "MediaGraphFixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dshow/DShowErrors.h"
 
 namespace {
@@ -196,6 +199,42 @@ TEST_F(PlaybackTest, TheOtherKindsPlay) {
         } else {
             EXPECT_EQ(rgb_, nullptr);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A seek while the graph runs on its clock: the splitter flushes every
+// stream and plays on from the new position to the end.
+TEST_F(PlaybackTest, SeekWhileRunningFlushesAndPlaysOnFromThere) {
+    for (int k : {0, 2}) {  // tone.wav, clip.avi
+        const FixtureKind kind = PlaybackKinds()[static_cast<std::size_t>(k)];
+        SCOPED_TRACE(kind.file);
+        const std::string path = Fixture(kind.file, kind.spec);
+        NewGraph();
+        ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+        ASSERT_NE(pcm_, nullptr);
+        ASSERT_EQ(control_->Run(), S_OK);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pcm_->RenderedCount() < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(pcm_->RenderedCount(), 3);
+        LONGLONG target = 3 * UNITS;
+        ASSERT_EQ(seeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+        pcm_->Clear();
+        long code = 0;
+        EXPECT_EQ(events_->WaitForCompletion(60000, &code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        LONGLONG position = 0;
+        EXPECT_EQ(seeking_->GetCurrentPosition(&position), S_OK);
+        control_->Stop();
+        // What came after the seek: about the last second, from stream time 0.
+        EXPECT_NEAR(pcm_->Seconds(), 1.0, 0.1);
+        EXPECT_NEAR(double(pcm_->LastStop()) / UNITS, 1.0, 0.1);
+        EXPECT_NEAR(double(position) / UNITS, 4.0, 0.1);
+        EXPECT_NEAR(pcm_->Frequency(), 440.0, 4.4);
     }
 }
 
