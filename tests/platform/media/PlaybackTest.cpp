@@ -239,3 +239,37 @@ TEST_F(PlaybackTest, SeekWhileRunningFlushesAndPlaysOnFromThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rate change while the graph runs: the position reached stays, the rest
+// of the file plays at the new rate and the graph ends at the file's end.
+TEST_F(PlaybackTest, RateChangeWhileRunningKeepsThePositionAndPlaysTheRest) {
+    const FixtureKind kind = PlaybackKinds()[0];  // tone.wav, 4 s
+    const std::string path = Fixture(kind.file, kind.spec);
+    ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+    ASSERT_NE(pcm_, nullptr);
+    ASSERT_EQ(control_->Run(), S_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    LONGLONG before = 0;
+    while (before < UNITS && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        seeking_->GetCurrentPosition(&before);
+    }
+    ASSERT_EQ(seeking_->SetRate(2.0), S_OK);
+    LONGLONG after = 0;
+    EXPECT_EQ(seeking_->GetCurrentPosition(&after), S_OK);
+    EXPECT_NEAR(double(after) / UNITS, double(before) / UNITS, 0.2);
+    long code = 0;
+    EXPECT_EQ(events_->WaitForCompletion(60000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    LONGLONG end = 0;
+    seeking_->GetCurrentPosition(&end);
+    control_->Stop();
+    EXPECT_NEAR(double(end) / UNITS, 4.0, 0.1);
+    // Every second of the tone arrived once at least (what was queued before the change came again).
+    EXPECT_GE(pcm_->Seconds(), 3.9);
+    EXPECT_NEAR(pcm_->Frequency(), 440.0, 4.4);
+}
+
+}  // namespace
