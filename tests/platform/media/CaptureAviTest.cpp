@@ -85,7 +85,11 @@ TEST_F(MediaGraphFixture, CaptureGraphBuilderWritesAnAviFfmpegReadsWithBothStrea
     ASSERT_NE(pcm_, nullptr);
     ASSERT_NE(rgb_, nullptr);
     EXPECT_EQ(RunToEnd(), EC_COMPLETE);
-    EXPECT_NEAR(pcm_->Frequency(), 440.0, 4.4);
+    // ALSA's file device reads past the end of its input file whatever it has: measure the first seconds.
+    std::vector<std::uint8_t> pcm = pcm_->Bytes();
+    ASSERT_GE(pcm.size(), 2u * 22050 * 4);
+    pcm.resize(2u * 22050 * 4);
+    EXPECT_NEAR(MeasureFrequencyS16(pcm, 22050, 2), 440.0, 4.4);
     EXPECT_GT(rgb_->Frames(), 10);
 }
 
