@@ -5,6 +5,8 @@
 #include "media/devices/CCaptureDevices.h"
 #include "platform/dshow/PlatformFilters.h"
 #include "platform/ini/Profile.h"
+#include "platform/com/Categories.h"
+#include "platform/sound/AudioRenderer.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/video/CaptureGraphBuilder.h"
 #include "platform/video/V4l2Device.h"
@@ -134,6 +136,31 @@ TEST_F(CaptureDevicesTest, SelectedCameraIsBoundAndOffersItsDialogs) {
     EXPECT_FALSE(devices.HasVideoCapture());
     devices.ReleaseMonikers();
     if (devices.m_pAudioCapture) devices.m_pAudioCapture->Release();
+}
+
+TEST_F(CaptureDevicesTest, SelectedAudioRendererBecomesThePlaybackDevice) {
+    AlsaFileDevice alsa(tmp_.Path().string());
+    // A second renderer: ALSA's null device.
+    const int cookie = com::RegisterDeviceProvider(CLSID_AudioRendererCategory, [] {
+        com::DeviceInfo d;
+        d.friendlyName = u"Silence";
+        d.id = u"null";
+        d.properties[u"DevicePath"].value = WString(u"null");
+        return std::vector<com::DeviceInfo>{d};
+    });
+    ini::WriteInt(settings_, u"Setting", u"AudioOutputDeviceIndex", 1);
+    {
+        CCaptureDevices devices(settings_);
+        devices.EnumDevices();
+        ASSERT_EQ(devices.m_AudioOutputNames, (std::vector<WString>{u"Default audio device", u"Silence"}));
+        EXPECT_EQ(sound::DefaultPlaybackDevice(), "null");
+        devices.m_nAudioOutputIndex = 0;
+        devices.ApplyAudioOutput();
+        EXPECT_EQ(sound::DefaultPlaybackDevice(), "default");
+        devices.ReleaseMonikers();
+        if (devices.m_pAudioCapture) devices.m_pAudioCapture->Release();
+    }
+    com::UnregisterDeviceProvider(cookie);
 }
 
 }  // namespace
