@@ -159,7 +159,8 @@ TEST_F(CaptureGraphBuilderTest, MissingCameraFailsThePauseWithAReason) {
 TEST_F(CaptureGraphBuilderTest, CaptureToAviWritesBothStreams) {
     media::RegisterMediaPlatform();
     AlsaFileDevice alsa(tmp_.Path().string());
-    alsa.SetCaptureData(MakeToneS16(22050, 2, 440.0, 4.0));
+    const auto tone = MakeToneS16(22050, 2, 440.0, 4.0);
+    alsa.SetCaptureData(tone);
     ComPtr<IBaseFilter> cam = AddCamera();
     ComPtr<IBaseFilter> mic = Add(CLSID_AudioRecord, u"Microphone");
     const std::string path = tmp_.File("capture.avi");
@@ -197,8 +198,15 @@ TEST_F(CaptureGraphBuilderTest, CaptureToAviWritesBothStreams) {
     EXPECT_EQ(avi.CountOf("audio"), 1);
     EXPECT_EQ(avi.sampleRate, 22050);
     EXPECT_EQ(avi.channels, 2);
-    EXPECT_GE(avi.AudioSeconds(), 1.0);
-    EXPECT_NEAR(fixtures::ToneFrequency(avi, 0), 440.0, 4.4);
+    // The first two seconds are the device's input file, sample for sample (past its
+    // end the device reads whatever it has, and a slow machine may get there before the stop).
+    ASSERT_GE(avi.AudioSeconds(), 2.0);
+    fixtures::DecodedMedia firstTwo = avi;
+    firstTwo.samples.resize(2 * 22050 * 2);
+    std::vector<std::int16_t> expected(firstTwo.samples.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::int16_t>(tone[2 * i] | tone[2 * i + 1] << 8);
+    EXPECT_EQ(firstTwo.samples, expected);
+    EXPECT_NEAR(fixtures::ToneFrequency(firstTwo, 0), 440.0, 4.4);
 }
 
 TEST_F(CaptureGraphBuilderTest, OutputFileNeedsAKnownContainer) {
