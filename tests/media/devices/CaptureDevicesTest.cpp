@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "media/devices/CCaptureDevices.h"
+#include "platform/com/ComApi.h"
+#include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/PlatformFilters.h"
 #include "platform/ini/Profile.h"
 #include "platform/com/Categories.h"
@@ -100,7 +102,17 @@ TEST_F(CaptureDevicesTest, SelectedCameraIsBoundAndOffersItsDialogs) {
     devices.GetVideoCaptureFilter(&bound);
     EXPECT_EQ(bound, devices.m_pVideoCapture);
 
+    // A graph that holds the camera keeps it while the list is built.
+    ComPtr<IGraphBuilder> playing;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, playing.ReleaseAndGetVoidAddress()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(playing->AddFilter(devices.m_pVideoCapture, u"Camera")));
     ASSERT_EQ(devices.BuildDialogList(), 1);
+    FILTER_INFO info{};
+    ASSERT_EQ(devices.m_pVideoCapture->QueryFilterInfo(&info), S_OK);
+    EXPECT_EQ(info.pGraph, static_cast<IFilterGraph*>(playing.Get()));
+    if (info.pGraph) info.pGraph->Release();
+    playing->RemoveFilter(devices.m_pVideoCapture);
+    playing.Reset();
     // The synthetic camera is no VfW device: filter and capture pin pages; the ALSA capture filter has none.
     EXPECT_EQ(devices.m_DialogNames, (std::vector<WString>{u"Video Capture Filter", u"Video Capture Pin"}));
     EXPECT_EQ(devices.m_nDialogPos[3], 0);
