@@ -109,7 +109,7 @@ BOOL CLangMachine::Create(Role role, CSkinWindow* mainDialog, int classroom) {
         lesson_.SetVideoCaptureProbe([capture] { return capture->HasVideoCapture(); });
     }
     lesson_.SetDirectHandler([this](const classroom::ClassPacket& packet) { OnAudioFrame(packet); });
-    lesson_.Init(role, dialogHwnd, Hwnd(), classroom);
+    channelOpen_ = lesson_.Init(role, dialogHwnd, Hwnd(), classroom);
 
     if (Master() != nullptr) Master()->Init(role, kMasterPlayerId, mainDialog, this, classroom, skin_);
     if (Slave() != nullptr) Slave()->Init(role, kSlavePlayerId, mainDialog, this, classroom, skin_);
@@ -146,6 +146,8 @@ BOOL CLangMachine::Create(Role role, CSkinWindow* mainDialog, int classroom) {
         }
         seatLayout_->SetOwner(dialogHwnd);
         seatLayout_->SetNotifyWnd(Hwnd());
+        seatWindow_ = std::make_unique<CSeatLayoutWnd>(*seatLayout_);
+        seatWindow_->Create(mainDialog);
 
         panel_->m_bInClass = TRUE;
         Switch(skin::name::InClass, true);
@@ -268,6 +270,7 @@ void CLangMachine::OnMini() {
 void CLangMachine::OnListStudents() {
     if (role_ != Role::Teacher) return;
     seatLayout_->SetTitle(GetLangString(u"OnLine"));
+    seatLayout_->ToggleSlide();
 }
 
 bool CLangMachine::IsFullScreenVideo() const {
@@ -457,6 +460,7 @@ void CLangMachine::Destroy() {
     lesson_.Close();
     DebugLog("controller", "Begin Destroy!");
     HideNotice();
+    seatWindow_.reset();
 }
 
 // ---- panel helpers

@@ -61,6 +61,7 @@
 #include "station/services/StationMessages.h"
 #include "station/services/StationServices.h"
 #include "tools/seatlayout/CSeatLayoutDlg.h"
+#include "tools/seatlayout/CSeatLayoutWnd.h"
 
 class CSkin;
 class CSkinPanel;
@@ -221,12 +222,16 @@ public:
     // ---- state
     Role GetRole() const { return role_; }
     bool IsCreated() const { return created_; }
+    // False when Create could not open every class-room socket.
+    bool ChannelOpen() const { return channelOpen_; }
     bool IsClosing() const { return lesson_.IsClosing(); }
     bool IsQuitFinished() const { return quitFinished_; }
     CLessonCtrl& LessonCtrl() { return lesson_; }
     const CLessonCtrl& LessonCtrl() const { return lesson_; }
     CSeatLayoutDlg& SeatLayout() { return *seatLayout_; }
     const CSeatLayoutDlg& SeatLayout() const { return *seatLayout_; }
+    // The seat layout's panel (teacher, after Create; null otherwise).
+    CSeatLayoutWnd* SeatWindow() { return seatWindow_.get(); }
     CSkinPanel* SkinPanel() const { return panel_.get(); }
     CWorkStateLed* StatusPanel() const { return status_.get(); }
     CSkin* Skin() const { return skin_; }
@@ -339,6 +344,7 @@ private:
     CTalkCommands talkCommands_{m_pAudio};
     std::unique_ptr<CSkinPanel> panel_;
     std::unique_ptr<CSeatLayoutDlg> seatLayout_;
+    std::unique_ptr<CSeatLayoutWnd> seatWindow_;  // teacher: the sliding panel (before seatLayout_ dies)
     std::unique_ptr<CWorkStateLed> status_;
     std::unique_ptr<INoticeDialog> notice_;
     std::unique_ptr<ipc::NamedMutex> closeMutex_;
@@ -348,6 +354,7 @@ private:
     Role role_ = Role::Teacher;
     int classroom_ = 5;
     bool created_ = false;
+    bool channelOpen_ = false;
     bool closed_ = false;
     bool destroyed_ = false;
     bool quitStarted_ = false;
