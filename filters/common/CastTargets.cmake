@@ -13,5 +13,5 @@ add_library(lx_filter_cast STATIC
   ${_cast}/CastRecvSocket.cpp
   ${_cast}/CastDatagram.cpp)
 target_include_directories(lx_filter_cast PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(lx_filter_cast PUBLIC lx_dshow lx_base)
+target_link_libraries(lx_filter_cast PUBLIC lx_dshow lx_base lx_net)
 unset(_cast)

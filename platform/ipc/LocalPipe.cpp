@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMaxSend = 64 * 1024;
 constexpr Milliseconds kRetrySlice{10};
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -41,6 +41,11 @@ bool MakeAddress(const std::string& path, sockaddr_un& addr) {
     if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
     std::memcpy(addr.sun_path, path.data(), path.size());
     return true;
+}
+
+int MsLeft(Clock::time_point until) {
+    auto left = std::chrono::duration_cast<Milliseconds>(until - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
 int MsLeft(std::optional<Clock::time_point> deadline) {
@@ -81,7 +86,7 @@ bool PipeServer::Create(std::string_view pipeName) {
     }
     unlink(path.c_str());
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, SOMAXCONN) != 0) {
         DebugLogf("ipc", "cannot create pipe %s: %s", path.c_str(), std::strerror(errno));
         if (fd >= 0) close(fd);
         close(lockFd);
@@ -98,6 +103,7 @@ bool PipeServer::Create(std::string_view pipeName) {
 void PipeServer::Close() {
     closing_.Set();
     std::lock_guard read(readMutex_);
+    while (!pending_.empty()) DropPending(0);
     std::lock_guard lock(stateMutex_);
     if (listenFd_ >= 0) {
         close(listenFd_);
@@ -107,6 +113,35 @@ void PipeServer::Close() {
     listenFd_ = -1;
     lockFd_ = -1;
     path_.clear();
+}
+
+void PipeServer::DropPending(std::size_t index) {
+    close(pending_[index].fd);
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void PipeServer::DropExpired() {
+    const auto now = Clock::now();
+    for (std::size_t i = pending_.size(); i-- > 0;) {
+        if (pending_[i].until <= now) DropPending(i);
+    }
+}
+
+// Takes every client the listening socket holds; another user's client is
+// dropped at once, the oldest waiting one when too many wait.
+void PipeServer::AcceptClients(int listenFd) {
+    for (;;) {
+        const int client = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) return;
+        ucred peer{};
+        socklen_t len = sizeof peer;
+        if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid()) {
+            close(client);
+            continue;
+        }
+        if (pending_.size() >= kMaxPendingClients) DropPending(0);
+        pending_.push_back({client, Clock::now() + kClientTimeout});
+    }
 }
 
 PipeServer::Result PipeServer::ReadMessage(std::vector<std::uint8_t>& message, const Event& stop,
@@ -121,67 +156,63 @@ PipeServer::Result PipeServer::ReadMessage(std::vector<std::uint8_t>& message, c
     }
     if (listenFd < 0 || closing_.IsSet()) return Result::Closed;
 
-    // Waits for fd or one of the two events; Message means fd is ready.
-    auto wait = [&](int fd, int ms) -> std::optional<Result> {
-        pollfd fds[3] = {{stop.Fd(), POLLIN, 0}, {closing_.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
-        int r = poll(fds, 3, ms);
+    // One wait on the stop, the close, the listening socket and every
+    // connected client; the first client that speaks is served.
+    std::vector<pollfd> fds;
+    for (;;) {
+        DropExpired();
+        fds.assign({{stop.Fd(), POLLIN, 0}, {closing_.Fd(), POLLIN, 0}, {listenFd, POLLIN, 0}});
+        for (const Pending& p : pending_) fds.push_back({p.fd, POLLIN, 0});
+        int ms = MsLeft(deadline);
+        if (!pending_.empty()) {
+            const auto first = std::min_element(pending_.begin(), pending_.end(),
+                                                [](const Pending& a, const Pending& b) { return a.until < b.until; });
+            const int untilFirst = MsLeft(first->until) + 1;
+            ms = ms < 0 ? untilFirst : std::min(ms, untilFirst);
+        }
+        const int r = poll(fds.data(), static_cast<nfds_t>(fds.size()), ms);
         if (r < 0 && errno != EINTR) return Result::Closed;
         if (fds[0].revents) return Result::Stopped;
         if (fds[1].revents) return Result::Closed;
-        if (r > 0 && fds[2].revents) return Result::Message;
-        return std::nullopt;
-    };
-
-    for (;;) {
-        int ms = MsLeft(deadline);
-        auto ready = wait(listenFd, ms);
-        if (!ready) {
-            if (deadline && MsLeft(deadline) == 0) return Result::TimedOut;
-            continue;
-        }
-        if (*ready != Result::Message) return *ready;
-        int client = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0) continue;
-        ucred peer{};
-        socklen_t len = sizeof peer;
-        if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid()) {
-            close(client);
-            continue;
-        }
-        int clientMs = static_cast<int>(kClientTimeout.count());
-        if (deadline) clientMs = std::min(clientMs, MsLeft(deadline));
-        auto clientReady = wait(client, clientMs);
-        if (clientReady && *clientReady == Result::Message) {
-            std::uint8_t buffer[kMaxMessage];
-            ssize_t n = recv(client, buffer, sizeof buffer, 0);
-            close(client);
-            if (n > 0) {
-                message.assign(buffer, buffer + n);
-                return Result::Message;
+        if (r > 0) {
+            // Clients first (their fds follow the three fixed ones, in order).
+            for (std::size_t i = 0; i < pending_.size(); ++i) {
+                if (fds[3 + i].revents == 0) continue;
+                std::uint8_t buffer[kMaxMessage];
+                const ssize_t n = recv(pending_[i].fd, buffer, sizeof buffer, 0);
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                // Everything read from the fds polled above: mark this one done.
+                DropPending(i);
+                fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(3 + i));
+                --i;
+                if (n > 0) {
+                    message.assign(buffer, buffer + n);
+                    return Result::Message;
+                }
+                // Closed without a message: dropped.
             }
-            continue;  // closed without a message
+            if (fds[2].revents) AcceptClients(listenFd);
         }
-        close(client);
-        if (clientReady) return *clientReady;
+        if (deadline && MsLeft(deadline) == 0) return Result::TimedOut;
     }
 }
 
-bool SendPipeMessage(std::string_view pipeName, std::span<const std::uint8_t> message, Milliseconds timeout) {
-    if (message.size() > kMaxSend) return false;
+PipeSend SendPipeMessage(std::string_view pipeName, std::span<const std::uint8_t> message, Milliseconds timeout) {
+    if (message.size() > kMaxSendBytes) return PipeSend::TooLong;
     sockaddr_un addr{};
-    if (!MakeAddress(PipeSocketPath(pipeName), addr)) return false;
+    if (!MakeAddress(PipeSocketPath(pipeName), addr)) return PipeSend::Failed;
     auto deadline = Clock::now() + timeout;
     int fd = -1;
     for (;;) {
         fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) return false;
+        if (fd < 0) return PipeSend::Failed;
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
         int err = errno;
         close(fd);
         fd = -1;
         // No server yet, or its queue is full: try again until the time-out.
-        if (err != ENOENT && err != ECONNREFUSED && err != EAGAIN && err != EINTR) return false;
-        if (Clock::now() >= deadline) return false;
+        if (err != ENOENT && err != ECONNREFUSED && err != EAGAIN && err != EINTR) return PipeSend::Failed;
+        if (Clock::now() >= deadline) return PipeSend::NoServer;
         std::this_thread::sleep_for(std::min(kRetrySlice, std::chrono::duration_cast<Milliseconds>(deadline - Clock::now())));
     }
     bool sent = false;
@@ -196,7 +227,7 @@ bool SendPipeMessage(std::string_view pipeName, std::span<const std::uint8_t> me
         if (poll(&p, 1, MsLeft(deadline)) <= 0) break;
     }
     close(fd);
-    return sent;
+    return sent ? PipeSend::Sent : PipeSend::Failed;
 }
 
 }  // namespace ipc

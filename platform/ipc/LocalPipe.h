@@ -4,6 +4,7 @@
 // name ("\\.\pipe\" prefix dropped, the rest sanitised). Messages are bytes;
 // the station sends a UTF-16LE path.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -24,8 +25,11 @@ class PipeServer {
 public:
     // The longest message a read returns; the rest of a longer one is dropped.
     static constexpr std::size_t kMaxMessage = 1024;
-    // How long a connected client has to send its message.
+    // How long a connected client has to send its message. Clients are
+    // waited for together: a silent one never delays another.
     static constexpr Milliseconds kClientTimeout{1000};
+    // Connected clients waited for at once; beyond this the oldest is dropped.
+    static constexpr std::size_t kMaxPendingClients = 64;
 
     PipeServer() = default;
     ~PipeServer();  // Close()
@@ -49,16 +53,28 @@ public:
     void Close();
 
 private:
+    struct Pending {
+        int fd;
+        std::chrono::steady_clock::time_point until;
+    };
+    void AcceptClients(int listenFd);
+    void DropPending(std::size_t index);
+    void DropExpired();
+
     Event closing_{true, false};
     std::mutex readMutex_;  // held by ReadMessage; Close waits for it
+    std::vector<Pending> pending_;  // under readMutex_
     mutable std::mutex stateMutex_;
     int listenFd_ = -1;
     int lockFd_ = -1;
     std::string path_;
 };
 
+enum class PipeSend { Sent, NoServer, TooLong, Failed };
 // Connects to the server of pipeName, retrying until timeout (the server
-// may not listen yet), and sends message (at most 64 KiB). True when sent.
-bool SendPipeMessage(std::string_view pipeName, std::span<const std::uint8_t> message, Milliseconds timeout);
+// may not listen yet), and sends message: Sent, NoServer (none answered in
+// time), TooLong (over kMaxSendBytes, nothing sent) or Failed.
+constexpr std::size_t kMaxSendBytes = 64 * 1024;
+PipeSend SendPipeMessage(std::string_view pipeName, std::span<const std::uint8_t> message, Milliseconds timeout);
 
 }  // namespace ipc

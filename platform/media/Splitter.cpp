@@ -281,12 +281,7 @@ CBasePin* CAvSplitter::GetPin(int n) {
     return outputs_[static_cast<std::size_t>(n - 1)].get();
 }
 
-bool CAvSplitter::IsSeekingPin(const CSplitterOutputPin* pin) {
-    CAutoLock lock(&lock_);
-    for (const auto& p : outputs_)
-        if (p->IsConnected()) return p.get() == pin;
-    return false;
-}
+bool CAvSplitter::IsSeekingPin(const CSplitterOutputPin* pin) { return pin->IsConnected(); }
 
 int CAvSplitter::ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
     auto* self = static_cast<CAvSplitter*>(opaque);

@@ -58,3 +58,15 @@ UINT RegisterWindowMessage(WStringView name) {
 }
 
 }  // namespace win
+
+// The window layer of the host program, found by plug-ins (which link no Qt)
+// through the dynamic symbol table: see platform/base/WindowMessenger.h.
+extern "C" __attribute__((visibility("default"))) int LxWinPostMessage(HWND hwnd, UINT msg, WPARAM wParam,
+                                                                      LPARAM lParam) {
+    return win::PostMessage(hwnd, msg, wParam, lParam) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) LRESULT LxWinSendMessage(HWND hwnd, UINT msg, WPARAM wParam,
+                                                                          LPARAM lParam) {
+    return win::SendMessage(hwnd, msg, wParam, lParam);
+}

@@ -19,7 +19,8 @@ bool CPipeChannel::ReadPipe(WString& path, const Event& stop) {
     return true;
 }
 
-bool CPipeChannel::WritePipe(WStringView path, Milliseconds timeout) {
+CPipeChannel::HandOver CPipeChannel::WritePipe(WStringView path, Milliseconds timeout) {
+    if (path.size() > kMaxPathChars) return HandOver::TooLong;
     std::vector<std::uint8_t> message;
     message.reserve((path.size() + 1) * 2);
     for (char16_t c : path) {
@@ -28,7 +29,12 @@ bool CPipeChannel::WritePipe(WStringView path, Milliseconds timeout) {
     }
     message.push_back(0);
     message.push_back(0);
-    return ipc::SendPipeMessage(kPipeName, message, timeout);
+    switch (ipc::SendPipeMessage(kPipeName, message, timeout)) {
+    case ipc::PipeSend::Sent: return HandOver::Taken;
+    case ipc::PipeSend::NoServer: return HandOver::NoStation;
+    case ipc::PipeSend::TooLong: return HandOver::TooLong;
+    default: return HandOver::Failed;
+    }
 }
 
 bool CPipeChannel::ClosePipe() {

@@ -35,9 +35,12 @@ public:
     // set, the pipe was closed, or it was never created.
     bool ReadPipe(WString& path, const Event& stop);
 
-    // Client side: sends path to the running station; false when no station
-    // could be reached within the time-out.
-    static bool WritePipe(WStringView path, Milliseconds timeout = kHandOverTimeout);
+    // Client side: sends path to the running station. Taken when sent;
+    // NoStation when none could be reached within the time-out; TooLong (and
+    // nothing sent) for a path over kMaxPathChars, which the station would
+    // cut into another path; Failed otherwise.
+    enum class HandOver { Taken, NoStation, TooLong, Failed };
+    static HandOver WritePipe(WStringView path, Milliseconds timeout = kHandOverTimeout);
 
     // Closes the server end; safe while another thread waits in ReadPipe,
     // whose wait then ends. Always true.

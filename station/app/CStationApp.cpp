@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QPointer>
 #include <QUrl>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -45,6 +46,13 @@ std::unique_ptr<win::MessageBoxService> MakeMessageBoxes(QPointer<QWidget>& main
     return boxes;
 }
 
+// A hand-over that failed: said on standard error (a second start has no
+// window) and in the debug log.
+void ReportHandOver(const std::string& text) {
+    DebugLog("station", text);
+    std::fprintf(stderr, "Voxlore: %s\n", text.c_str());
+}
+
 int ShowStartupMessage(WStringView english) {
     return win::MessageBox(0, CStationApp::GetLangString(english), kCaption, win::MB_OK | win::MB_ICONWARNING);
 }
@@ -68,7 +76,7 @@ WString CStationApp::CommandLine(const std::vector<std::string>& arguments) {
         joined += a;
     }
     WString line;
-    for (char16_t c : FromUtf8(joined))
+    for (char16_t c : FromNativeBytes(joined))
         if (c != u'"') line.push_back(c);
     return line;
 }
@@ -78,7 +86,7 @@ WString CStationApp::AbsolutePath(WStringView path) {
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::current_path(ec);
     if (ec) return WString(path);
-    return FromUtf8((base / ToNativePath(path)).lexically_normal().string());
+    return FromNativeBytes((base / ToNativePath(path)).lexically_normal().string());
 }
 
 WString CStationApp::GetLangString(WStringView englishText) { return ::GetLangString(englishText); }
@@ -95,8 +103,18 @@ int CStationApp::InitInstance(int& argc, char** argv) {
     const ipc::MutexOpen opened = instance.Create(kInstanceMutexName, true);
     if (opened != ipc::MutexOpen::Created) {
         if (opened == ipc::MutexOpen::AlreadyExists && !commandLine.empty()) {
-            if (!CPipeChannel::WritePipe(AbsolutePath(commandLine))) {
-                DebugLog("station", "no running station took the file");
+            const WString path = AbsolutePath(commandLine);
+            switch (CPipeChannel::WritePipe(path)) {
+            case CPipeChannel::HandOver::Taken: break;
+            case CPipeChannel::HandOver::TooLong:
+                ReportHandOver("the path is too long to hand over (" + std::to_string(path.size()) + " characters, at most " +
+                               std::to_string(CPipeChannel::kMaxPathChars) + ")");
+                return 1;
+            case CPipeChannel::HandOver::NoStation:
+                ReportHandOver("no running station took the file");
+                return 1;
+            case CPipeChannel::HandOver::Failed:
+                ReportHandOver("the file could not be handed to the running station");
                 return 1;
             }
             DebugLog("station", "Write pipe end ");

@@ -32,6 +32,29 @@ namespace {
 // dialog quits.
 std::atomic<bool> g_mirrorDriverRestored{false};
 
+constexpr const char16_t* kCaption = u"Voxlore";
+
+// A translated text with its first "%d" replaced by n (the translation is
+// never used as a format).
+WString WithNumber(WStringView english, int n) {
+    WString text = GetLangString(english);
+    const std::size_t at = text.find(u"%d");
+    if (at != WString::npos) text.replace(at, 2, FromUtf8(std::to_string(n)));
+    return text;
+}
+
+// [Setup] ClassRoom: the last byte of the class-room groups. A number
+// outside 0..255 names no group; it is clamped, and the user is told.
+int ReadClassroom(const std::string& dll) {
+    const int read = ini::ReadInt(dll, u"Setup", u"ClassRoom", 5);
+    const int classroom = ClampClassroom(read);
+    if (classroom != read) {
+        win::MessageBox(0, WithNumber(u"ClassRoom in dll.ini must be 0 to 255; classroom %d is used.", classroom),
+                        kCaption, win::MB_OK | win::MB_ICONWARNING);
+    }
+    return classroom;
+}
+
 }  // namespace
 
 CStationDlg::CStationDlg(StationServices services) {
@@ -71,12 +94,16 @@ bool CStationDlg::OnInitDialog() {
     running_ = true;
     ini::WriteString(dll, u"General", u"MyWnd", FormatW("%d", static_cast<int>(Hwnd())));
 
-    const int classroom = ini::ReadInt(dll, u"Setup", u"ClassRoom", 5);
+    const int classroom = ReadClassroom(dll);
     Station().syncTextDelayTime = ini::ReadInt(dll, u"Setting", u"SyncTextDelayTime", 10);
     Station().autoListenStudent = ClampFlag(ini::ReadInt(dll, u"Setting", u"AutoListenStudent", 0));
     Station().supportRgb24 = ClampFlag(ini::ReadInt(dll, u"Setting", u"SupportRgb24", 1));
 
     machine_->Create(Role::Teacher, this, classroom);
+    if (!machine_->ChannelOpen()) {
+        win::MessageBox(Hwnd(), WithNumber(u"Cannot join the class-room groups of classroom %d!", classroom), kCaption,
+                        win::MB_OK | win::MB_ICONWARNING);
+    }
     LayoutLabels();
     if (CSkinPanel* panel = machine_->SkinPanel()) {
         panel->DisableControl(skin::name::MyFullScreen);

@@ -19,7 +19,17 @@ WString HomeFolder();
 // a mapped path become '/'. A path without a drive is returned unchanged.
 WString MapWindowsPath(WStringView path);
 
-// The path as the OS takes it: drive mapped, every '\' turned into '/', UTF-8.
+// A path's bytes as the OS gave them, as a wide path that keeps them:
+// UTF-8 is decoded; each byte that is not part of valid UTF-8 becomes the
+// lone code unit U+DC00 + byte (0xDC80..0xDCFF), which NativeBytes turns
+// back into that byte. File names need not be UTF-8 on Linux.
+WString FromNativeBytes(std::string_view bytes);
+// The wide path as bytes: UTF-8, with the code units 0xDC80..0xDCFF that
+// FromNativeBytes made written as the bytes they stand for.
+std::string NativeBytes(WStringView path);
+
+// The path as the OS takes it: drive mapped, every '\' turned into '/', its
+// bytes as NativeBytes gives them.
 std::string ToNativePath(WStringView path);
 
 // The native path of an existing file or folder whose components match the

@@ -109,7 +109,7 @@ BOOL CLangMachine::Create(Role role, CSkinWindow* mainDialog, int classroom) {
         lesson_.SetVideoCaptureProbe([capture] { return capture->HasVideoCapture(); });
     }
     lesson_.SetDirectHandler([this](const classroom::ClassPacket& packet) { OnAudioFrame(packet); });
-    lesson_.Init(role, dialogHwnd, Hwnd(), classroom);
+    channelOpen_ = lesson_.Init(role, dialogHwnd, Hwnd(), classroom);
 
     if (Master() != nullptr) Master()->Init(role, kMasterPlayerId, mainDialog, this, classroom, skin_);
     if (Slave() != nullptr) Slave()->Init(role, kSlavePlayerId, mainDialog, this, classroom, skin_);
@@ -446,7 +446,7 @@ void CLangMachine::Close() {
     DebugLog("controller", "Close --- NotPrepared");
     if (!closed_) {
         closed_ = true;
-        if (services_.score != nullptr) services_.score->Refresh();
+        if (services_.score != nullptr) services_.score->Rebuild();
         for (IMediaWindow* player : {Master(), Slave()}) {
             if (player != nullptr) player->Destroy();
         }

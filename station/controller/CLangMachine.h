@@ -113,7 +113,7 @@ public:
     virtual void ClearPlayRateLabel() {}
 };
 
-class CLangMachine : public win::MessageTarget {
+class CLangMachine : public win::MessageTarget, public IScoreHost {
 public:
     // Timer ids (see OnTimer).
     enum TimerId : UINT_PTR {
@@ -222,6 +222,8 @@ public:
     // ---- state
     Role GetRole() const { return role_; }
     bool IsCreated() const { return created_; }
+    // False when Create could not open every class-room socket.
+    bool ChannelOpen() const { return channelOpen_; }
     bool IsClosing() const { return lesson_.IsClosing(); }
     bool IsQuitFinished() const { return quitFinished_; }
     CLessonCtrl& LessonCtrl() { return lesson_; }
@@ -236,6 +238,12 @@ public:
     const ControllerSettings& Settings() const { return settings_; }
     ControllerSettings& Settings() { return settings_; }
     IMediaWindow* Master() const { return services_.master.get(); }
+    // The score window's calls (see CLangMachineScoreHost.cpp).
+    int CurrentExamKind() const override;
+    bool HasSelectionRange() override;
+    void SwitchOffExamOne() override;
+    void SendScoreCommand(classroom::CommandWord word) override;
+    void FocusMainWindow() override;
     IMediaWindow* Slave() const { return services_.slave.get(); }
     int Classroom() const { return classroom_; }
     int ChatExamMode() const { return chatExamMode_; }
@@ -346,6 +354,7 @@ private:
     Role role_ = Role::Teacher;
     int classroom_ = 5;
     bool created_ = false;
+    bool channelOpen_ = false;
     bool closed_ = false;
     bool destroyed_ = false;
     bool quitStarted_ = false;

@@ -1,10 +1,12 @@
 #include "station/lesson/CLessonCtrl.h"
 
+
 #include <chrono>
 #include <ctime>
 #include <random>
 #include <thread>
 
+#include "platform/base/DebugLog.h"
 #include "platform/base/Module.h"
 #include "station/common/NativePath.h"
 #include "station/common/Translation.h"
@@ -31,16 +33,19 @@ std::string CLessonCtrl::Group(const char* prefix) const {
 
 std::string CLessonCtrl::IniFile() const { return ProgramFolder() + "dll.ini"; }
 
-void CLessonCtrl::Init(Role role, HWND parent, HWND owner, int classroom, Translator translate) {
+bool CLessonCtrl::Init(Role role, HWND parent, HWND owner, int classroom, Translator translate) {
     for (auto& socket : sockets_) socket.Close();
     role_ = role;
     parent_ = parent;
     owner_ = owner;
-    classroom_ = classroom;
+    // A group's last byte: a number outside it would name no group at all.
+    classroom_ = ClampClassroom(classroom);
+    if (classroom_ != classroom)
+        DebugLog("lesson", "classroom " + std::to_string(classroom) + " outside 0..255, " + std::to_string(classroom_) + " used");
     translate_ = translate ? std::move(translate) : Translator(GetLangString);
     loggedIn_ = false;
     std::uint32_t own = 0;
-    ownAddress_ = GetLocalIPAddress(own, Group(kLoginGroup)) ? own : 0;
+    ownAddress_ = GetLocalIPAddress(own) ? own : 0;
     GetLocalComputerName(computerName_);
     displayName_ = computerName_;
 
@@ -52,17 +57,20 @@ void CLessonCtrl::Init(Role role, HWND parent, HWND owner, int classroom, Transl
     std::string lessonGroup = Group(kLessonGroup);
     std::string loginGroup = Group(kLoginGroup);
     Socket(LessonSocket::LoginReceiver).SetOwner(directHandler_);
+    bool open = true;
     if (role == Role::Teacher) {
         teacherFlag_ = true;
-        Socket(LessonSocket::LessonSender).CreateSender(lessonGroup, kTeacherLessonPort, kTtl, kLoopback, true);
-        Socket(LessonSocket::LessonReceiver).CreateReceiver(owner_, lessonGroup, kStudentLessonPort, true);
-        Socket(LessonSocket::LoginSender).CreateSender(loginGroup, kTeacherLoginPort, kTtl, kLoopback, true);
-        Socket(LessonSocket::LoginReceiver).CreateReceiver(owner_, loginGroup, kStudentLoginPort, true);
+        open &= Socket(LessonSocket::LessonSender).CreateSender(lessonGroup, kTeacherLessonPort, kTtl, kLoopback, true);
+        open &= Socket(LessonSocket::LessonReceiver).CreateReceiver(owner_, lessonGroup, kStudentLessonPort, true);
+        open &= Socket(LessonSocket::LoginSender).CreateSender(loginGroup, kTeacherLoginPort, kTtl, kLoopback, true);
+        open &= Socket(LessonSocket::LoginReceiver).CreateReceiver(owner_, loginGroup, kStudentLoginPort, true);
     } else {
         teacherFlag_ = false;
-        Socket(LessonSocket::LoginSender).CreateSender(loginGroup, kStudentLoginPort, kTtl, kLoopback, true);
-        Socket(LessonSocket::LoginReceiver).CreateReceiver(owner_, loginGroup, kTeacherLoginPort, true);
+        open &= Socket(LessonSocket::LoginSender).CreateSender(loginGroup, kStudentLoginPort, kTtl, kLoopback, true);
+        open &= Socket(LessonSocket::LoginReceiver).CreateReceiver(owner_, loginGroup, kTeacherLoginPort, true);
     }
+    if (!open) DebugLog("lesson", "the class-room sockets of " + lessonGroup + " did not all open");
+    return open;
 }
 
 void CLessonCtrl::Close() {

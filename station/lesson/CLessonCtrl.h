@@ -40,6 +40,11 @@
 #include "station/protocol/WindowMessages.h"
 
 
+// Classroom numbers: the last byte of the class-room groups.
+inline constexpr int kMinClassroom = 0;
+inline constexpr int kMaxClassroom = 255;
+constexpr int ClampClassroom(int n) { return n < kMinClassroom ? kMinClassroom : n > kMaxClassroom ? kMaxClassroom : n; }
+
 // The four class-room sockets, in the order the channel owns them.
 enum class LessonSocket { LessonSender = 0, LessonReceiver = 1, LoginSender = 2, LoginReceiver = 3 };
 
@@ -61,7 +66,9 @@ public:
     // Opens the sockets of the role on classroom number N. translate turns
     // the English names of steps and methods into the current language
     // (language.ini through GetLangString when none is given).
-    void Init(Role role, HWND parent, HWND owner, int classroom, Translator translate = {});
+    // classroom is clamped to 0..255 (see ClampClassroom). False when a
+    // class-room socket did not open (the station then hears no class).
+    bool Init(Role role, HWND parent, HWND owner, int classroom, Translator translate = {});
     // Closes the sockets, frees the step queue and writes the settings.
     void Close();
 

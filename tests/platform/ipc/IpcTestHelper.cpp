@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         }
         bytes.push_back(0);
         bytes.push_back(0);
-        bool sent = ipc::SendPipeMessage(argv[2], bytes, Milliseconds(3000));
+        bool sent = ipc::SendPipeMessage(argv[2], bytes, Milliseconds(3000)) == ipc::PipeSend::Sent;
         Say(sent ? "Sent" : "NotSent");
         return sent ? 0 : 1;
     }

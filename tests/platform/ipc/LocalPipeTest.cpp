@@ -67,13 +67,45 @@ TEST(LocalPipe, MessagesAreCutTo1024BytesAndSilentClientsAreSkipped) {
     close(probe);
     std::vector<std::uint8_t> big(3000, 0x41);
     big[1023] = 0x42;
-    ASSERT_TRUE(ipc::SendPipeMessage(kPipe, big, 1000ms));
+    ASSERT_EQ(ipc::SendPipeMessage(kPipe, big, 1000ms), ipc::PipeSend::Sent);
     Event stop(true, false);
     std::vector<std::uint8_t> message;
     ASSERT_EQ(server.ReadMessage(message, stop, 5000ms), PipeServer::Result::Message);
     ASSERT_EQ(message.size(), PipeServer::kMaxMessage);
     EXPECT_EQ(message.back(), 0x42);
     EXPECT_EQ(server.ReadMessage(message, stop, 50ms), PipeServer::Result::TimedOut);
+}
+
+// Clients of the same user that connect and say nothing are waited for
+// together with everyone else: forty of them, each allowed a second, do not
+// hold up the client behind them (served one by one they took 40 s).
+TEST(LocalPipe, SilentClientsDoNotHoldUpTheHandOver) {
+    PrivateRuntimeDir runtime;
+    PipeServer server;
+    ASSERT_TRUE(server.Create(kPipe));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = ipc::PipeSocketPath(kPipe);
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    std::vector<int> silent;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i;
+        silent.push_back(fd);
+    }
+    const std::vector<std::uint8_t> payload = Utf16WithNul(u"/data/late.wav");
+    ASSERT_EQ(ipc::SendPipeMessage(kPipe, payload, 5000ms), ipc::PipeSend::Sent);
+    Event stop(true, false);
+    std::vector<std::uint8_t> message;
+    EXPECT_EQ(server.ReadMessage(message, stop, 10000ms), PipeServer::Result::Message);
+    EXPECT_EQ(message, payload);
+    // A silent client that speaks at last is heard too.
+    const std::uint8_t late[] = {'/', 0, 0, 0};
+    ASSERT_EQ(send(silent[7], late, sizeof late, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof late));
+    EXPECT_EQ(server.ReadMessage(message, stop, 10000ms), PipeServer::Result::Message);
+    EXPECT_EQ(message, std::vector<std::uint8_t>(std::begin(late), std::end(late)));
+    for (int fd : silent) close(fd);
 }
 
 TEST(LocalPipe, OnlyOneServerAndAClientWithoutServerGivesUpInTime) {
@@ -87,7 +119,7 @@ TEST(LocalPipe, OnlyOneServerAndAClientWithoutServerGivesUpInTime) {
     }
     auto start = std::chrono::steady_clock::now();
     std::uint8_t byte = 1;
-    EXPECT_FALSE(ipc::SendPipeMessage(kPipe, std::span(&byte, 1), 200ms));
+    EXPECT_EQ(ipc::SendPipeMessage(kPipe, std::span(&byte, 1), 200ms), ipc::PipeSend::NoServer);
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 150ms);
     EXPECT_LT(took, 2s);
@@ -97,7 +129,7 @@ TEST(LocalPipe, AClientThatStartsFirstIsServedWhenTheServerComes) {
     PrivateRuntimeDir runtime;
     std::vector<std::uint8_t> payload = Utf16WithNul(u"/tmp/x.wav");
     bool sent = false;
-    std::thread client([&] { sent = ipc::SendPipeMessage(kPipe, payload, 5000ms); });
+    std::thread client([&] { sent = ipc::SendPipeMessage(kPipe, payload, 5000ms) == ipc::PipeSend::Sent; });
     std::this_thread::sleep_for(50ms);
     PipeServer server;
     ASSERT_TRUE(server.Create(kPipe));

@@ -135,6 +135,8 @@ TEST_F(AudioRendererTest, IsTheGraphClockAndNeverRunsBackwards) {
     ComPtr<IReferenceClock> graphClock;
     ASSERT_EQ(graph_.As<IMediaFilter>()->GetSyncSource(graphClock.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(graphClock.Get(), renderer.As<IReferenceClock>().Get());
+    // The clock is part of the renderer object.
+    EXPECT_EQ(graphClock.As<IBaseFilter>().Get(), renderer.Get());
     // Stopped, the clock goes on with the system clock.
     REFERENCE_TIME a = 0, b = 0;
     graphClock->GetTime(&a);
@@ -152,16 +154,18 @@ TEST_F(AudioRendererTest, IsTheGraphClockAndNeverRunsBackwards) {
     EXPECT_GE(c, b + 20 * MILLISECONDS);
 }
 
-TEST_F(AudioRendererTest, MissingDeviceFailsThePause) {
+TEST_F(AudioRendererTest, MissingDeviceRefusesTheConnection) {
     HRESULT hr = S_OK;
     auto* r = new sound::CAudioRenderer("hw:97,0", nullptr, &hr);
     ComPtr<IBaseFilter> renderer = Hold(r);
     ComPtr<IBaseFilter> tone = AddTone(100);
     ASSERT_TRUE(SUCCEEDED(graph_->AddFilter(renderer.Get(), u"Missing")));
-    ASSERT_EQ(graph_->ConnectDirect(PinOf(tone.Get(), PINDIR_OUTPUT).Get(), PinOf(renderer.Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
-    EXPECT_TRUE(FAILED(control_->Pause()));
+    EXPECT_EQ(graph_->ConnectDirect(PinOf(tone.Get(), PINDIR_OUTPUT).Get(), PinOf(renderer.Get(), PINDIR_INPUT).Get(), nullptr),
+              VFW_E_NO_AUDIO_HARDWARE);
     EXPECT_FALSE(r->LastError().empty());
-    control_->Stop();
+    // The device's own configuration plays 8 kHz mono as well.
+    ComPtr<IBaseFilter> good = Add(CLSID_DSoundRender, u"Default");
+    EXPECT_EQ(graph_->ConnectDirect(PinOf(tone.Get(), PINDIR_OUTPUT).Get(), PinOf(good.Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
 }
 
 TEST_F(AudioRendererTest, CaptureFromTheDeviceGivesItsTone) {

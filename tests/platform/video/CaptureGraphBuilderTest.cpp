@@ -10,6 +10,7 @@
 #include "platform/sound/AudioRenderer.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/video/CaptureGraphBuilder.h"
+#include "platform/video/V4l2CaptureFilter.h"
 #include "support/AlsaFileDevice.h"
 #include "support/SyntheticCamera.h"
 
@@ -104,10 +105,41 @@ TEST_F(CaptureGraphBuilderTest, AudioCaptureFromTheDeviceRendersTheTone) {
     EXPECT_NEAR(MeasureFrequencyS16(first, 22050, 2), 440.0, 2.0);
 }
 
+TEST_F(CaptureGraphBuilderTest, MissingCameraFailsThePauseWithAReason) {
+    HRESULT hr = S_OK;
+    auto* camera = new video::CV4l2CaptureFilter("/dev/no-such-video", nullptr, &hr);
+    ComPtr<IBaseFilter> cam = Hold(camera);
+    ASSERT_TRUE(SUCCEEDED(graph_->AddFilter(cam.Get(), u"Camera")));
+    ComPtr<IBaseFilter> sink = Add(CLSID_NullRenderer, u"Sink");
+    // Unopened, it offers the usual picture: 320 x 240 RGB24 at 25 frames a second.
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(builder_->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, cam.Get(), IID_IAMStreamConfig, config.ReleaseAndGetVoidAddress()), S_OK);
+    AM_MEDIA_TYPE* pmt = nullptr;
+    ASSERT_EQ(config->GetFormat(&pmt), S_OK);
+    EXPECT_EQ(pmt->subtype, MEDIASUBTYPE_RGB24);
+    auto header = BitmapHeaderFromBlock(pmt->formattype, FormatBytes(*pmt));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->biWidth, 320);
+    // A new size and frame rate are taken before connecting.
+    CMediaType wanted = MakeRgbVideoType(160, 120, 24, UNITS / 10);
+    EXPECT_EQ(config->SetFormat(&wanted), S_OK);
+    DeleteMediaType(pmt);
+    ASSERT_EQ(config->GetFormat(&pmt), S_OK);
+    EXPECT_EQ(BitmapHeaderFromBlock(pmt->formattype, FormatBytes(*pmt))->biWidth, 160);
+    DeleteMediaType(pmt);
+    ASSERT_EQ(builder_->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, cam.Get(), nullptr, sink.Get()), S_OK);
+    EXPECT_TRUE(FAILED(control_->Pause()));
+    EXPECT_EQ(camera->LastError(), "no such device");
+    control_->Stop();
+}
+
 TEST_F(CaptureGraphBuilderTest, OutputFileNeedsAKnownContainer) {
     ComPtr<IBaseFilter> mux;
     EXPECT_EQ(builder_->SetOutputFileName(&MEDIASUBTYPE_WAVE, u"/tmp/x.wav", mux.ReleaseAndGetAddressOf(), nullptr), E_INVALIDARG);
     EXPECT_EQ(mux.Get(), nullptr);
+    EXPECT_EQ(FilterCount(), 0);
+    // The media platform's writers are not registered in this process: nothing half made stays behind.
+    EXPECT_TRUE(FAILED(builder_->SetOutputFileName(&MEDIASUBTYPE_Avi, u"x.avi", mux.ReleaseAndGetAddressOf(), nullptr)));
     EXPECT_EQ(FilterCount(), 0);
 }
 

@@ -20,6 +20,7 @@
 #include "station/app/CPathReceiver.h"
 #include "station/app/CPipeChannel.h"
 #include "station/app/CStationApp.h"
+#include "station/common/NativePath.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -64,6 +65,8 @@ TEST(StationCommandLine, EveryDoubleQuoteIsRemoved) {
         {{"/data/my", "lessons/a.mp3"}, u"/data/my lessons/a.mp3"},
         {{"\"\""}, u""},
         {{"/data/Übung.wav"}, u"/data/Übung.wav"},
+        // Bytes that are not UTF-8 are kept (and come back as the same bytes).
+        {{"/data/\xC9cole.wav"}, FromNativeBytes("/data/\xC9cole.wav")},
     };
     for (const Case& c : cases) EXPECT_EQ(CStationApp::CommandLine(c.arguments), c.line);
 }
@@ -76,17 +79,33 @@ TEST(StationCommandLine, RelativePathsBecomeAbsolute) {
     EXPECT_EQ(CStationApp::AbsolutePath(u""), u"");
 }
 
-TEST_F(PipeHandOver, PathArrivesWholeOrCutTo259Characters) {
+TEST_F(PipeHandOver, PathArrivesWholeOrIsRefusedAsTooLong) {
     CPipeChannel server;
     ASSERT_TRUE(server.CreatePipe(0));
     Event stop(true, false);
-    const WString paths[] = {u"/data/lesson.wav", u"/data/\u4e2d\u6587/\U0001F600.mp3", WString(300, u'x')};
+    // A path whose bytes are not UTF-8 keeps them (the shell hands such names over).
+    const std::string rawBytes = "/data/\xC9cole/le\xE7on\xFF.wav";
+    const WString paths[] = {u"/data/lesson.wav", u"/data/\u4e2d\u6587/\U0001F600.mp3", WString(259, u'x'),
+                             FromNativeBytes(rawBytes)};
     for (const WString& path : paths) {
-        ASSERT_TRUE(CPipeChannel::WritePipe(path));
+        ASSERT_EQ(CPipeChannel::WritePipe(path), CPipeChannel::HandOver::Taken);
         WString got;
         ASSERT_TRUE(server.ReadPipe(got, stop));
-        EXPECT_EQ(got, path.substr(0, CPipeChannel::kMaxPathChars));
+        EXPECT_EQ(got, path);
     }
+    EXPECT_EQ(NativeBytes(paths[3]), rawBytes);
+    // A longer path is refused by the sender rather than cut into another
+    // path, and reported as too long although a station runs.
+    EXPECT_EQ(CPipeChannel::WritePipe(WString(300, u'x')), CPipeChannel::HandOver::TooLong);
+    EXPECT_EQ(CPipeChannel::WritePipe(WString(40000, u'x')), CPipeChannel::HandOver::TooLong);
+    // A message from any other client is still cut to 259 characters.
+    std::vector<std::uint8_t> raw(600, 'y');
+    raw.push_back(0);
+    raw.push_back(0);
+    ASSERT_EQ(ipc::SendPipeMessage(CPipeChannel::kPipeName, raw, Milliseconds(5000)), ipc::PipeSend::Sent);
+    WString cut;
+    ASSERT_TRUE(server.ReadPipe(cut, stop));
+    EXPECT_EQ(cut, WString(CPipeChannel::kMaxPathChars, u'\u7979'));
     // A set stop ends the wait for a client.
     stop.Set();
     WString got;
@@ -94,7 +113,7 @@ TEST_F(PipeHandOver, PathArrivesWholeOrCutTo259Characters) {
 }
 
 TEST_F(PipeHandOver, OneServerPerUserAndNoneReachableWithoutIt) {
-    EXPECT_FALSE(CPipeChannel::WritePipe(u"/data/a.wav", Milliseconds(200)));
+    EXPECT_EQ(CPipeChannel::WritePipe(u"/data/a.wav", Milliseconds(200)), CPipeChannel::HandOver::NoStation);
     CPipeChannel first, second;
     ASSERT_TRUE(first.CreatePipe(0));
     EXPECT_FALSE(second.CreatePipe(0));
@@ -127,8 +146,8 @@ TEST_F(PipeHandOver, ReceiverHandsACopyOfTheLatestPathToTheDialog) {
     ASSERT_TRUE(receiver.Start(pipe, dialog.Hwnd(), kOpenPath));
     EXPECT_FALSE(receiver.Start(pipe, dialog.Hwnd(), kOpenPath));
 
-    ASSERT_TRUE(CPipeChannel::WritePipe(u"/data/first.wav"));
-    ASSERT_TRUE(CPipeChannel::WritePipe(u"/data/second.wav"));
+    ASSERT_EQ(CPipeChannel::WritePipe(u"/data/first.wav"), CPipeChannel::HandOver::Taken);
+    ASSERT_EQ(CPipeChannel::WritePipe(u"/data/second.wav"), CPipeChannel::HandOver::Taken);
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty() && opened.back() == u"/data/second.wav"; }));
     // Each path is opened at most once; the later one wins.
     EXPECT_LE(opened.size(), 2u);
@@ -136,8 +155,8 @@ TEST_F(PipeHandOver, ReceiverHandsACopyOfTheLatestPathToTheDialog) {
         EXPECT_EQ(opened.front(), u"/data/first.wav");
     }
     // An empty hand-over (a command line of quotes only) opens nothing.
-    ASSERT_TRUE(CPipeChannel::WritePipe(u""));
-    ASSERT_TRUE(CPipeChannel::WritePipe(u"/data/third.wav"));
+    ASSERT_EQ(CPipeChannel::WritePipe(u""), CPipeChannel::HandOver::Taken);
+    ASSERT_EQ(CPipeChannel::WritePipe(u"/data/third.wav"), CPipeChannel::HandOver::Taken);
     ASSERT_TRUE(PumpUntil([&] { return opened.back() == u"/data/third.wav"; }));
     PumpFor(std::chrono::milliseconds(200));  // let any late message arrive
     EXPECT_EQ(opened.back(), u"/data/third.wav");
@@ -166,7 +185,7 @@ TEST_F(PipeHandOver, LateHandOversNeverReachADialogThatIsGone) {
     std::atomic<int> sent{0};
     std::thread clients([&] {
         while (running) {
-            if (CPipeChannel::WritePipe(u"/data/late.wav", Milliseconds(20))) ++sent;
+            if (CPipeChannel::WritePipe(u"/data/late.wav", Milliseconds(20)) == CPipeChannel::HandOver::Taken) ++sent;
         }
     });
     for (int round = 0; round < 15; ++round) {

@@ -131,6 +131,23 @@ TEST_F(StationDialog, OpensTheTeacherWindowFromTheDefaultSkin) {
     }
 }
 
+// A ClassRoom outside 0..255 would name no group: it is clamped, the user
+// is told, and the station joins the groups of the clamped number.
+TEST_F(StationDialog, ClassroomOutsideTheGroupRangeIsClampedAndReported) {
+    for (const auto& [written, used] : {std::pair{300, 255}, std::pair{-4, 0}}) {
+        SCOPED_TRACE(written);
+        WriteFile(Dll(), "[Audio]\r\nnAudioFormat=11\r\n[Setup]\r\nClassRoom=" + std::to_string(written) + "\r\n");
+        boxes_.Clear();
+        CStationDlg& dlg = Open();
+        EXPECT_EQ(dlg.LangMachine().LessonCtrl().Classroom(), used);
+        EXPECT_TRUE(dlg.LangMachine().ChannelOpen());
+        ASSERT_EQ(boxes_.Count(), 1u);
+        EXPECT_EQ(boxes_.Texts()[0], u"ClassRoom in dll.ini must be 0 to 255; classroom " +
+                                         FromUtf8(std::to_string(used)) + u" is used.");
+        dialog_.reset();
+    }
+}
+
 TEST_F(StationDialog, SkinDecidesWhichControlsShowAndTheSpeedStatusColours) {
     CStationDlg& dlg = Open();
     const std::string skinIni = dlg.LangMachine().SkinPanel()->IniPath();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "station/common/NativePath.h"
 #include "station/common/PathUtils.h"
 #include "support/TempDir.h"
 
@@ -127,6 +128,36 @@ TEST(PathMapping, WindowsDrivePathsLiveInTheHomeFolder) {
     for (auto [in, out] : cases) EXPECT_EQ(MapWindowsPath(in), out) << ToUtf8(in);
     EXPECT_EQ(ToNativePath(u"rel\\x\\y.wav"), "rel/x/y.wav");
     EXPECT_EQ(ToNativePath(u"c:\\Media\\\u4E2D.wav"), "/home/teacher/Media/\xE4\xB8\xAD.wav");
+}
+
+// File names are bytes on Linux: a wide path made from them gives the same
+// bytes back, whether or not they are UTF-8, and a file so named is found.
+TEST(PathMapping, NativeBytesSurviveTheWidePath) {
+    const std::string cases[] = {
+        "/plain/ascii.wav",
+        "/data/\xC3\x9C" "bung/\xE4\xB8\xAD.mp3",   // valid UTF-8
+        "/data/\xF0\x9F\x98\x80.wav",                // beyond the BMP
+        "/data/\xC9cole/le\xE7on.wav",                 // Latin-1 bytes
+        "/data/\xFF\xFE\x80\xBF",                     // bytes that start nothing
+        "/data/\xE4\xB8",                               // a cut sequence
+        "/data/\xED\xA0\x80",                          // an encoded surrogate
+        "/data/\xC0\xAF",                               // an overlong slash
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        const WString wide = FromNativeBytes(bytes);
+        EXPECT_EQ(NativeBytes(wide), bytes);
+        EXPECT_EQ(ToNativePath(wide), bytes);
+    }
+    EXPECT_EQ(FromNativeBytes("/d/\xC3\x9C"), u"/d/\u00DC");
+    EXPECT_EQ(FromNativeBytes("/d/\xFF"), WString(u"/d/") + char16_t(0xDCFF));
+
+    TempDir dir;
+    const std::string file = dir.Str() + "le\xE7on.wav";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(std::filesystem::exists(ToNativePath(FromNativeBytes(file))));
 }
 
 TEST(PathMapping, ResolvesNamesWithoutRegardToCase) {
