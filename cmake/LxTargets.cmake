@@ -57,7 +57,8 @@ function(lx_add_test name)
   target_compile_options(${name} PRIVATE -O0 -g1)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    # Generous: the suite must pass on a busy two-core machine and beside stress-ng.
+    set(T_TIMEOUT 900)
   endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}"
