@@ -5,7 +5,10 @@
 //       -t MS  give up after MS milliseconds (default 30000): "TIMEOUT", exit 3
 //       -r MS  run for MS milliseconds, then stop: exit 0
 //       -f FILE  read the description from a file
-//       -l     list the options of "set"
+//       -l     list the statements and the options of "set"
+//     Statements: GraphScript.h, and the media ones of MediaStatements.h
+//     (renderfile, source, writer, device). Sound goes to the ALSA "default"
+//     device, which ALSA_CONFIG_PATH may point at a file.
 //     Exit: 0 after EC_COMPLETE, 1 after EC_ERRORABORT or EC_USERABORT,
 //     2 when the description or the graph cannot be built.
 //
@@ -20,6 +23,7 @@
 
 #include "GraphOptions.h"
 #include "GraphScript.h"
+#include "MediaStatements.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/FilterMapper.h"
 #include "platform/dshow/EventCodes.h"
@@ -96,6 +100,8 @@ struct Runner {
             filters[w[1]] = f;
             return true;
         }
+        std::string mediaError;
+        if (auto done = ExecuteMediaStatement(graph.Get(), filters, w, &mediaError)) return *done ? true : Fail(s, mediaError);
         if (verb == "set") {
             if (w.size() < 3) return Fail(s, "usage: set ALIAS OPTION ARGS...");
             auto it = filters.find(w[1]);
@@ -171,6 +177,7 @@ int main(int argc, char** argv) {
                 script += ss.str() + "\n";
             }
         } else if (a == "-l") {
+            ListMediaStatements(stdout);
             for (const GraphOption& o : GraphOptions()) std::printf("set ALIAS %s\n", o.usage);
             return 0;
         } else if (!a.empty() && a[0] == '-') {
@@ -188,6 +195,7 @@ int main(int argc, char** argv) {
     if (statements.empty()) return Usage();
 
     dshow::RegisterPlatformClasses();
+    RegisterMediaStatementClasses();
     Runner runner;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   runner.graph.ReleaseAndGetVoidAddress());

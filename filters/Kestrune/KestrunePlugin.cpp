@@ -1,26 +1,11 @@
-// Registration data and factory-template table of the Kestrune plug-in.
+// Factory-template table of the Kestrune plug-in; its registration data is
+// g_KestruneSetup beside the filter.
 #include <iterator>
 
-#include "filters/Kestrune/KestruneIds.h"
+#include "filters/Kestrune/Kestrune.h"
 #include "platform/com/PluginEntry.h"
-#include "platform/dshow/MediaGuids.h"
 
-namespace {
-
-const AMOVIESETUP_MEDIATYPE sudPinTypes[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
-
-const AMOVIESETUP_PIN sudPins[] = {
-    {u"Input", FALSE, FALSE, FALSE, FALSE, nullptr, u"Output", 1, sudPinTypes},
-    {u"Output", FALSE, TRUE, FALSE, FALSE, nullptr, u"Input", 1, sudPinTypes},
-};
-
-const AMOVIESETUP_FILTER sudFilter = {&CLSID_Kestrune, u"Kestrune", MERIT_DO_NOT_USE, std::size(sudPins), sudPins};
-
-}  // namespace
-
-// A class whose creation function is still null is registered but cannot
-// be created yet (DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE).
 CFactoryTemplate g_Templates[] = {
-    {u"Kestrune", &CLSID_Kestrune, nullptr, nullptr, &sudFilter},
+    {u"Kestrune", &CLSID_Kestrune, CKestrune::CreateInstance, nullptr, &g_KestruneSetup},
 };
 int g_cTemplates = static_cast<int>(std::size(g_Templates));

@@ -1,26 +1,11 @@
-// Registration data and factory-template table of the Quillmere plug-in.
+// Factory-template table of the Quillmere plug-in; its registration data is
+// g_QuillmereSetup beside the filter.
 #include <iterator>
 
-#include "filters/Quillmere/QuillmereIds.h"
+#include "filters/Quillmere/Quillmere.h"
 #include "platform/com/PluginEntry.h"
-#include "platform/dshow/MediaGuids.h"
 
-namespace {
-
-const AMOVIESETUP_MEDIATYPE sudPinTypes[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
-
-const AMOVIESETUP_PIN sudPins[] = {
-    {u"Input", FALSE, FALSE, FALSE, FALSE, nullptr, u"Output", 1, sudPinTypes},
-    {u"Output", FALSE, TRUE, FALSE, FALSE, nullptr, u"Input", 1, sudPinTypes},
-};
-
-const AMOVIESETUP_FILTER sudFilter = {&CLSID_Quillmere, u"Advanced AudioEffect", MERIT_DO_NOT_USE, std::size(sudPins), sudPins};
-
-}  // namespace
-
-// A class whose creation function is still null is registered but cannot
-// be created yet (DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE).
 CFactoryTemplate g_Templates[] = {
-    {u"Advanced AudioEffect", &CLSID_Quillmere, nullptr, nullptr, &sudFilter},
+    {u"Advanced AudioEffect", &CLSID_Quillmere, CQuillmere::CreateInstance, nullptr, &g_QuillmereSetup},
 };
 int g_cTemplates = static_cast<int>(std::size(g_Templates));

@@ -10,11 +10,11 @@
 #include <span>
 
 #include "platform/base/WinTypes.h"
+#include "platform/net/UdpSocket.h"
 
 class CCastRecvSocket {
 public:
     CCastRecvSocket() = default;
-    ~CCastRecvSocket() { Close(); }
     CCastRecvSocket(const CCastRecvSocket&) = delete;
     CCastRecvSocket& operator=(const CCastRecvSocket&) = delete;
 
@@ -25,20 +25,20 @@ public:
     bool Open(HWND ignored, const char* group, UINT port, int bigRcvBuf);
     void Close();
 
-    // FIONBIO: reads return at once when nothing is queued.
+    // Reads never wait (the socket layer's sockets are non-blocking); kept
+    // for callers that ask. False when closed.
     bool SetNonBlocking(bool on);
-    // Reads one datagram into buffer: its length, or -1 on an error
-    // (nothing queued on a non-blocking socket included) or when closed.
+    // Reads one queued datagram into buffer: its length, or -1 when nothing
+    // is queued, on an error or when closed.
     long ReceiveFrom(std::span<std::uint8_t> buffer, sockaddr_in* from = nullptr, socklen_t* fromLength = nullptr);
     // Waits until a datagram is queued or the time-out passes.
     bool WaitReadable(std::chrono::milliseconds timeout) const;
 
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const { return socket_.Valid(); }
     UINT Port() const { return port_; }
-    int Fd() const { return fd_; }
+    int Fd() const { return socket_.Fd(); }
 
 private:
-    int fd_ = -1;
+    net::UdpSocket socket_;
     UINT port_ = 0;
-    bool open_ = false;
 };

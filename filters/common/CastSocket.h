@@ -1,12 +1,12 @@
 // The senders' multicast socket (CCastSocket) and the socket start-up every
 // cast filter calls before it opens sockets.
 #pragma once
-#include <netinet/in.h>
-
+#include <atomic>
 #include <cstdint>
 #include <span>
 
 #include "platform/base/WinTypes.h"
+#include "platform/net/UdpSocket.h"
 
 // Whether IPv4 datagram sockets can be made here. POSIX sockets need no
 // library start-up, so this only probes; WinsockCleanup has nothing to undo.
@@ -16,7 +16,6 @@ void WinsockCleanup();
 class CCastSocket {
 public:
     CCastSocket() = default;
-    ~CCastSocket() { Close(); }
     CCastSocket(const CCastSocket&) = delete;
     CCastSocket& operator=(const CCastSocket&) = delete;
 
@@ -27,23 +26,26 @@ public:
     // dotted IPv4 address or the port is above 65535.
     bool CreateSendSocket(const char* group, UINT port, UINT ttl, int loop, int bigSndBuf);
 
-    // Sends one datagram to the destination. Nothing happens when it is
-    // longer than kCastMaxDatagram or the socket is closed; send errors are
-    // ignored (the streaming thread is never stopped by the network). A full
-    // send queue is waited for a few milliseconds at most. True when sent.
+    // Sends one datagram to the destination without ever waiting (it runs on
+    // the streaming thread with the filter lock held). Nothing happens when
+    // it is longer than kCastMaxDatagram or the socket is closed; a full send
+    // queue drops the datagram and counts it. True when sent.
     bool Send(std::span<const std::uint8_t> datagram);
     bool Send(const unsigned char* data, int length);
 
     void Close();
     void CloseSendSocket() { Close(); }
 
-    bool IsOpen() const { return fd_ >= 0; }
-    int Fd() const { return fd_; }
+    bool IsOpen() const { return socket_.Valid(); }
+    int Fd() const { return socket_.Fd(); }
     // Destination group and port in network byte order.
-    std::uint32_t DestinationAddress() const { return dest_.sin_addr.s_addr; }
-    std::uint16_t DestinationPort() const { return dest_.sin_port; }
+    std::uint32_t DestinationAddress() const;
+    std::uint16_t DestinationPort() const;
+    // Datagrams dropped because the send queue was full, since the socket opened.
+    std::uint64_t DroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:
-    int fd_ = -1;
-    sockaddr_in dest_{};
+    net::UdpSocket socket_;
+    net::Endpoint dest_;
+    std::atomic<std::uint64_t> dropped_{0};
 };

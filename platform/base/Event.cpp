@@ -26,20 +26,18 @@ std::optional<SteadyTime> DeadlineOf(std::optional<Milliseconds> timeout) {
 }  // namespace
 
 Event::Event(bool manualReset, bool initialState) : manual_(manualReset) {
-    fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd_ < 0) throw std::runtime_error("eventfd failed");
+    fd_.Reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!fd_) throw std::runtime_error("eventfd failed");
     if (initialState) Set();
 }
 
-Event::~Event() {
-    if (fd_ >= 0) close(fd_);
-}
+Event::~Event() = default;
 
 void Event::Set() {
     std::lock_guard lock(mutex_);
     if (set_) return;
     std::uint64_t one = 1;
-    ssize_t r = write(fd_, &one, sizeof one);
+    ssize_t r = write(fd_.Get(), &one, sizeof one);
     (void)r;
     set_ = true;
 }
@@ -48,7 +46,7 @@ void Event::Reset() {
     std::lock_guard lock(mutex_);
     if (!set_) return;
     std::uint64_t value;
-    ssize_t r = read(fd_, &value, sizeof value);
+    ssize_t r = read(fd_.Get(), &value, sizeof value);
     (void)r;
     set_ = false;
 }
@@ -63,7 +61,7 @@ bool Event::TryTake() const {
     if (!set_) return false;
     if (!manual_) {
         std::uint64_t value;
-        ssize_t r = read(fd_, &value, sizeof value);
+        ssize_t r = read(fd_.Get(), &value, sizeof value);
         (void)r;
         set_ = false;
     }

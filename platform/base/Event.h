@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/base/UniqueFd.h"
+
 using Milliseconds = std::chrono::milliseconds;
 // No time-out.
 inline constexpr std::optional<Milliseconds> kInfinite = std::nullopt;
@@ -26,7 +28,7 @@ public:
     bool Wait(std::optional<Milliseconds> timeout = kInfinite) const;
     bool IsSet() const;
     // Readable while the event is signalled.
-    int Fd() const { return fd_; }
+    int Fd() const { return fd_.Get(); }
     bool ManualReset() const { return manual_; }
 
     // Takes the signal of an auto-reset event whose Fd() poll reported it;
@@ -34,7 +36,7 @@ public:
     bool TryTake() const;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     bool manual_;
     mutable std::mutex mutex_;
     mutable bool set_ = false;

@@ -142,9 +142,10 @@ HRESULT CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
 
 HRESULT CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
     if (!info) return E_POINTER;
+    IFilterGraph* graph = m_pGraph;
     CopyU16(std::span<char16_t>(info->achName, MAX_FILTER_NAME), m_pName);
-    info->pGraph = m_pGraph;
-    if (m_pGraph) m_pGraph->AddRef();
+    info->pGraph = graph;
+    if (graph) graph->AddRef();
     return S_OK;
 }
 
@@ -186,11 +187,12 @@ HRESULT CBaseFilter::NotifyEvent(long eventCode, LONG_PTR param1, LONG_PTR param
 }
 
 HRESULT CBaseFilter::ReconnectPin(IPin* pin, const AM_MEDIA_TYPE* pmt) {
-    if (!m_pGraph) return E_NOINTERFACE;
+    IFilterGraph* graph = m_pGraph;
+    if (!graph) return E_NOINTERFACE;
     ComPtr<IFilterGraph2> graph2;
-    if (SUCCEEDED(m_pGraph->QueryInterface(IID_IFilterGraph2, graph2.ReleaseAndGetVoidAddress())) && graph2)
+    if (SUCCEEDED(graph->QueryInterface(IID_IFilterGraph2, graph2.ReleaseAndGetVoidAddress())) && graph2)
         return graph2->ReconnectEx(pin, pmt);
-    return m_pGraph->Reconnect(pin);
+    return graph->Reconnect(pin);
 }
 
 CEnumPins::CEnumPins(CBaseFilter* filter) : filter_(filter) {

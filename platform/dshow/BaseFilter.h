@@ -51,7 +51,7 @@ public:
     bool IsStopped() const { return m_State == State_Stopped; }
     FILTER_STATE State() const { return m_State; }
     REFERENCE_TIME StartTime() const { return m_tStart; }
-    IFilterGraph* GetFilterGraph() const { return m_pGraph; }
+    IFilterGraph* GetFilterGraph() const { return m_pGraph.load(); }
     // Asks the graph to connect the pin again (with pmt, or the same partners).
     HRESULT ReconnectPin(IPin* pin, const AM_MEDIA_TYPE* pmt);
     LONG GetPinVersion() const { return m_PinVersion; }
@@ -65,8 +65,10 @@ protected:
     CLSID m_clsid;
     CCritSec* m_pLock;
     WString m_pName;
-    IFilterGraph* m_pGraph = nullptr;     // not counted: the graph holds us
-    IMediaEventSink* m_pSink = nullptr;   // not counted either
+    // Not counted: the graph holds us. Atomic: streaming threads read them
+    // while the graph joins or removes the filter.
+    std::atomic<IFilterGraph*> m_pGraph{nullptr};
+    std::atomic<IMediaEventSink*> m_pSink{nullptr};
     std::atomic<LONG> m_PinVersion{1};
 
 private:

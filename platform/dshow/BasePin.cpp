@@ -207,6 +207,7 @@ HRESULT CBasePin::EnumMediaTypes(IEnumMediaTypes** out) {
 HRESULT CBasePin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
 
 HRESULT CBasePin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    std::lock_guard lock(m_SegmentLock);
     m_tStart = start;
     m_tStop = stop;
     m_dRate = rate;

@@ -56,9 +56,19 @@ public:
     CBaseFilter* Filter() const { return m_pFilter; }
     LONG GetMediaTypeVersion() const { return m_TypeVersion; }
     void IncrementTypeVersion() { ++m_TypeVersion; }
-    REFERENCE_TIME CurrentStartTime() const { return m_tStart; }
-    REFERENCE_TIME CurrentStopTime() const { return m_tStop; }
-    double CurrentRate() const { return m_dRate; }
+    // The segment of the last NewSegment (set on the streaming thread, read anywhere).
+    REFERENCE_TIME CurrentStartTime() const {
+        std::lock_guard lock(m_SegmentLock);
+        return m_tStart;
+    }
+    REFERENCE_TIME CurrentStopTime() const {
+        std::lock_guard lock(m_SegmentLock);
+        return m_tStop;
+    }
+    double CurrentRate() const {
+        std::lock_guard lock(m_SegmentLock);
+        return m_dRate;
+    }
 
     // Breaks the connection without the stopped check (filters changing pins).
     HRESULT DisconnectInternal();
@@ -78,6 +88,7 @@ protected:
     CBaseFilter* m_pFilter;
     std::atomic<LONG> m_TypeVersion{1};
     CMediaType m_mt;
+    mutable std::mutex m_SegmentLock;  // guards the three segment fields
     REFERENCE_TIME m_tStart = 0;
     REFERENCE_TIME m_tStop = 0x7FFFFFFFFFFFFFFF;
     double m_dRate = 1.0;

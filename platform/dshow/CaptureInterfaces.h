@@ -28,6 +28,9 @@ constexpr HRESULT E_PROP_ID_UNSUPPORTED = MakeHResult(0x80070490);
 // A capture or playback device that another program holds (ERROR_BUSY).
 constexpr HRESULT E_DEVICE_BUSY = MakeHResult(0x800700AA);
 
+// An audio renderer without a device to play on.
+constexpr HRESULT VFW_E_NO_AUDIO_HARDWARE = MakeHResult(0x80040256);
+
 // Written by the file writer's helper (defined with the writers).
 struct IFileSinkFilter;
 

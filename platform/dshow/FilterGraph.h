@@ -181,6 +181,7 @@ private:
     // Events (GraphEvents.cpp).
     void QueueEvent(long code, LONG_PTR param1, LONG_PTR param2);
     void ResetCompletion();
+    void AcceptCompletion(bool accept);
 
     // Renderer interfaces (GraphRendererControls.cpp).
     template <typename I>
@@ -209,6 +210,9 @@ private:
     int renderersExpected_ = 0;
     std::set<LONG_PTR> renderersCompleted_;
     bool completeQueued_ = false;
+    // Renderers' EC_COMPLETE counts only while the graph runs: one that
+    // arrives while the graph pauses, seeks or stops belongs to the old segment.
+    bool acceptCompletion_ = false;
     long completionCode_ = 0;  // EC_COMPLETE / EC_ERRORABORT / EC_USERABORT once seen
     OAHWND notifyWindow_ = 0;
     long notifyMessage_ = 0;

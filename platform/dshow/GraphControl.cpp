@@ -57,6 +57,7 @@ HRESULT CFilterGraph::PrepareToPlay() {
 
 HRESULT CFilterGraph::PauseLocked() {
     if (state_ == State_Paused) return S_OK;
+    AcceptCompletion(false);  // before the renderers pause: their later reports are of the old run
     if (state_ == State_Stopped) {
         HRESULT hr = PrepareToPlay();
         if (FAILED(hr)) return hr;
@@ -88,6 +89,7 @@ HRESULT CFilterGraph::RunLocked(std::optional<REFERENCE_TIME> tStart) {
         tStart_ = freshStart_ ? now + kStartOffset : tStart_ + (now - pausedAt_);
     }
     freshStart_ = false;
+    AcceptCompletion(true);  // a renderer may complete inside its Run
     for (const auto& f : DownstreamFirst()) {
         HRESULT hr = f->Run(tStart_);
         if (FAILED(hr)) {
@@ -103,6 +105,7 @@ HRESULT CFilterGraph::StopLocked() {
     if (state_ == State_Stopped) return S_OK;
     // Keep the position: the next run goes on from here.
     REFERENCE_TIME position = CurrentPositionLocked();
+    AcceptCompletion(false);
     HRESULT result = S_OK;
     for (const auto& f : DownstreamFirst()) {
         HRESULT hr = f->Stop();

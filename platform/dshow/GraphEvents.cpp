@@ -86,6 +86,7 @@ HRESULT CFilterGraph::Notify(long eventCode, LONG_PTR param1, LONG_PTR param2) {
         std::lock_guard lock(eventMutex_);
         if (!cancelledDefaults_.count(eventCode) && HandledByDefault(eventCode)) {
             if (eventCode != EC_COMPLETE) return S_OK;
+            if (!acceptCompletion_) return S_OK;
             // One EC_COMPLETE for the graph, once every renderer is done.
             renderersCompleted_.insert(param2);
             if (completeQueued_ || static_cast<int>(renderersCompleted_.size()) < renderersExpected_) return S_OK;
@@ -126,6 +127,11 @@ void CFilterGraph::QueueEvent(long code, LONG_PTR param1, LONG_PTR param2) {
         }
         if (poster) poster(window, static_cast<UINT>(message), 0, static_cast<LPARAM>(instance));
     }
+}
+
+void CFilterGraph::AcceptCompletion(bool accept) {
+    std::lock_guard lock(eventMutex_);
+    acceptCompletion_ = accept;
 }
 
 void CFilterGraph::ResetCompletion() {

@@ -51,8 +51,45 @@ HRESULT CTeeInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, doub
     return S_OK;
 }
 
+namespace {
+// Seeking of one tee output: upstream through the tee's input while this
+// output is the first connected one, E_NOTIMPL for the others.
+class CTeeSeeking : public CPosPassThru {
+public:
+    CTeeSeeking(CTeeOutputPin* pin, CInfTee* tee, HRESULT* phr)
+        : CPosPassThru("Tee output seeking", pin->GetOwner(), phr, tee->Input()), pin_(pin), tee_(tee) {}
+
+protected:
+    HRESULT GetPeerSeeking(IMediaSeeking** seeking) override {
+        *seeking = nullptr;
+        if (tee_->SeekingOutput() != pin_) return E_NOTIMPL;
+        return CPosPassThru::GetPeerSeeking(seeking);
+    }
+
+private:
+    CTeeOutputPin* pin_;
+    CInfTee* tee_;
+};
+}  // namespace
+
 CTeeOutputPin::CTeeOutputPin(CInfTee* tee, HRESULT* phr, LPCWSTR name)
     : CBaseOutputPin("Tee output pin", tee, &tee->m_Lock, phr, name), tee_(tee) {}
+
+CTeeOutputPin::~CTeeOutputPin() = default;
+
+HRESULT CTeeOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IMediaSeeking) {
+        CAutoLock lock(&tee_->m_Lock);
+        if (!seeking_) {
+            HRESULT hr = S_OK;
+            seeking_.reset(new (std::nothrow) CTeeSeeking(this, tee_, &hr));
+            if (!seeking_) return E_OUTOFMEMORY;
+        }
+        return seeking_->NonDelegatingQueryInterface(riid, ppv);
+    }
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
 
 HRESULT CTeeOutputPin::CheckConnect(IPin* pin) {
     if (!tee_->Input()->IsConnected()) return VFW_E_NOT_CONNECTED;
@@ -184,4 +221,11 @@ std::vector<CTeeOutputPin*> CInfTee::ConnectedOutputs() {
     for (auto& o : outputs_)
         if (o->IsConnected()) out.push_back(o.get());
     return out;
+}
+
+CTeeOutputPin* CInfTee::SeekingOutput() {
+    CAutoLock lock(&m_Lock);
+    for (auto& o : outputs_)
+        if (o->IsConnected()) return o.get();
+    return nullptr;
 }

@@ -2,12 +2,16 @@
 // outputs "Output1", "Output2", ...; there is always one free output pin. Every
 // sample goes to every connected output, each as a read-only sample of the
 // input's buffers where the downstream pin takes them, else as a copy.
+// Seeking passes upstream from the first connected output only, so a graph
+// with a tee keeps its duration, position and seeks, and a seek reaches the
+// source once.
 #pragma once
 #include <memory>
 #include <vector>
 
 #include "platform/dshow/BaseInputPin.h"
 #include "platform/dshow/BaseOutputPin.h"
+#include "platform/dshow/PosPassThru.h"
 
 LX_IID(CLSID_InfTee, 0xF8388A40, 0xD5BB, 0x11D0, 0xBE, 0x5A, 0x00, 0x80, 0xC7, 0x06, 0x56, 0x8E);
 
@@ -30,6 +34,8 @@ private:
 class CTeeOutputPin : public CBaseOutputPin {
 public:
     CTeeOutputPin(CInfTee* tee, HRESULT* phr, LPCWSTR name);
+    ~CTeeOutputPin() override;
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     HRESULT CheckConnect(IPin* pin) override;
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT GetMediaType(int position, CMediaType* pmt) override;
@@ -43,6 +49,7 @@ public:
 private:
     CInfTee* tee_;
     bool sharesInputBuffers_ = false;
+    std::unique_ptr<CPosPassThru> seeking_;  // made on first request
 };
 
 class CInfTee : public CBaseFilter {
@@ -59,6 +66,8 @@ public:
     // Adds a free output pin when none is left.
     void EnsureFreeOutput();
     std::vector<CTeeOutputPin*> ConnectedOutputs();
+    // The connected output that passes seeking upstream (the first one), or null.
+    CTeeOutputPin* SeekingOutput();
 
     CCritSec m_Lock;
     CCritSec m_ReceiveLock;

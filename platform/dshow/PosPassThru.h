@@ -31,7 +31,7 @@ public:
 
 protected:
     // The upstream IMediaSeeking (counted), or an error.
-    HRESULT GetPeerSeeking(IMediaSeeking** seeking);
+    virtual HRESULT GetPeerSeeking(IMediaSeeking** seeking);
 
 private:
     IPin* inputPin_;  // not counted: it belongs to the same filter

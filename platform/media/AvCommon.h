@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
+#include <libavutil/audio_fifo.h>
 }
 
 #include "platform/dshow/MediaFormats.h"

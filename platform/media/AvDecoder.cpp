@@ -56,7 +56,7 @@ CAvDecoder::CAvDecoder(const char* name, IUnknown* outer, REFCLSID clsid) : CTra
 }
 
 HRESULT CAvDecoder::StartStreaming() {
-    const CMediaType& mt = InputPin()->CurrentMediaType();
+    const CMediaType& mt = m_pInput->CurrentMediaType();
     AVCodecParameters* par = avcodec_parameters_alloc();
     if (!par) return E_OUTOFMEMORY;
     HRESULT hr = S_OK;
@@ -194,8 +194,8 @@ HRESULT CAvAudioDecoder::GetMediaType(int position, CMediaType* pmt) {
     if (!pmt) return E_POINTER;
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
-    if (!InputPin()->IsConnected()) return E_UNEXPECTED;
-    return pmt->Set(MakeAudioType(OutputFormat(InputPin()->CurrentMediaType())));
+    if (!m_pInput->IsConnected()) return E_UNEXPECTED;
+    return pmt->Set(MakeAudioType(OutputFormat(m_pInput->CurrentMediaType())));
 }
 
 HRESULT CAvAudioDecoder::CheckTransform(const CMediaType* in, const CMediaType* out) {
@@ -210,7 +210,7 @@ HRESULT CAvAudioDecoder::CheckTransform(const CMediaType* in, const CMediaType* 
 }
 
 HRESULT CAvAudioDecoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
-    auto wfx = WaveFormatOf(OutputPin()->CurrentMediaType());
+    auto wfx = WaveFormatOf(m_pOutput->CurrentMediaType());
     if (!wfx || wfx->nBlockAlign == 0) return E_UNEXPECTED;
     ALLOCATOR_PROPERTIES request = *props;
     const long size = std::max<long>(32768, static_cast<long>(wfx->nAvgBytesPerSec / 5 / wfx->nBlockAlign * wfx->nBlockAlign));
@@ -230,7 +230,7 @@ HRESULT CAvAudioDecoder::StopStreaming() {
 }
 
 HRESULT CAvAudioDecoder::OnFrame(AVFrame* frame) {
-    auto wfx = WaveFormatOf(OutputPin()->CurrentMediaType());
+    auto wfx = WaveFormatOf(m_pOutput->CurrentMediaType());
     if (!wfx || wfx->nBlockAlign == 0 || frame->nb_samples <= 0) return S_OK;
     const int inChannels = frame->ch_layout.nb_channels;
     if (!swr_ || swrFormat_ != frame->format || swrRate_ != frame->sample_rate || swrChannels_ != inChannels) {
@@ -312,8 +312,8 @@ HRESULT CAvVideoDecoder::GetMediaType(int position, CMediaType* pmt) {
     if (!pmt) return E_POINTER;
     if (position < 0) return E_INVALIDARG;
     if (position > 1) return VFW_S_NO_MORE_ITEMS;
-    if (!InputPin()->IsConnected()) return E_UNEXPECTED;
-    const CMediaType& in = InputPin()->CurrentMediaType();
+    if (!m_pInput->IsConnected()) return E_UNEXPECTED;
+    const CMediaType& in = m_pInput->CurrentMediaType();
     auto bih = BitmapHeaderFromBlock(in.formattype, FormatBytes(in));
     if (!bih) return E_UNEXPECTED;
     return pmt->Set(MakeRgbVideoType(bih->biWidth, std::abs(bih->biHeight), position == 0 ? 24 : 32, avm::AvgTimePerFrameOf(in)));
@@ -331,7 +331,7 @@ HRESULT CAvVideoDecoder::CheckTransform(const CMediaType* in, const CMediaType* 
 }
 
 HRESULT CAvVideoDecoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
-    const CMediaType& mt = OutputPin()->CurrentMediaType();
+    const CMediaType& mt = m_pOutput->CurrentMediaType();
     auto bih = BitmapHeaderFromBlock(mt.formattype, FormatBytes(mt));
     if (!bih) return E_UNEXPECTED;
     const long size = static_cast<long>(DibImageSize(*bih));
@@ -351,7 +351,7 @@ HRESULT CAvVideoDecoder::StopStreaming() {
 }
 
 HRESULT CAvVideoDecoder::OnFrame(AVFrame* frame) {
-    const CMediaType& mt = OutputPin()->CurrentMediaType();
+    const CMediaType& mt = m_pOutput->CurrentMediaType();
     auto bih = BitmapHeaderFromBlock(mt.formattype, FormatBytes(mt));
     if (!bih) return E_UNEXPECTED;
     const int width = bih->biWidth, height = std::abs(bih->biHeight);
@@ -368,7 +368,7 @@ HRESULT CAvVideoDecoder::OnFrame(AVFrame* frame) {
     const int dstStride[1] = {-stride};
     sws_scale(sws_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
 
-    const REFERENCE_TIME frameTime = avm::AvgTimePerFrameOf(InputPin()->CurrentMediaType());
+    const REFERENCE_TIME frameTime = avm::AvgTimePerFrameOf(m_pInput->CurrentMediaType());
     const REFERENCE_TIME step = static_cast<REFERENCE_TIME>((frameTime > 0 ? frameTime : UNITS / 25) / rate_);
     REFERENCE_TIME start = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : next_;
     needAnchor_ = false;

@@ -57,6 +57,7 @@ void RegisterMediaPlatform() {
         dshow::RegisterPlatformClasses();
         RegisterMediaClasses();
         RegisterSourceFilterHandler(&OpenFileSource);
+        RegisterCompressorCategories();
     });
 }
 

@@ -5,5 +5,7 @@
 namespace media {
 
 void RegisterMediaClasses();
+// The compressor table as the video and audio compressor categories.
+void RegisterCompressorCategories();
 
 }  // namespace media

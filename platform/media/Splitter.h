@@ -7,9 +7,10 @@
 // pin delivers its queue on a thread of its own, so a renderer that holds
 // its first sample while paused never stops the other streams.
 //
-// Seeking (IMediaSeeking on the output pins, media time): the first
-// connected output pin is the seeking pin; the others report E_NOTIMPL so
-// the graph seeks once. Sample times are (media time - start) / rate, every
+// Seeking (IMediaSeeking on the connected output pins, media time): every
+// pin seeks the whole splitter, so a seek reaches it whichever stream a
+// renderer or writer follows (the graph's seek through several renderers
+// restarts the same segment once more). Sample times are (media time - start) / rate, every
 // segment starts with NewSegment(start, stop, rate); a seek while active
 // flushes every pin and starts a new segment. Packets before the start (from
 // the key frame before it) carry negative times: decoders decode them and
@@ -130,7 +131,7 @@ public:
     HRESULT Open(IAsyncReader* reader);
     void Close();
 
-    // Seeking, through the seeking pin.
+    // Seeking, through any connected output pin.
     IMediaSeeking* Seeking() { return &seeking_; }
     bool IsSeekingPin(const CSplitterOutputPin* pin);
 
@@ -174,6 +175,8 @@ private:
     void StopStreaming();
     void DemuxLoop(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
     HRESULT Restart(bool rateChanged);
+    // Opens the container again on the same reader (the streams stay the same).
+    bool Reopen();
 
     CCritSec lock_;
     CCritSec seekLock_;
@@ -187,7 +190,8 @@ private:
     AVIOContext* io_ = nullptr;
     std::int64_t readPosition_ = 0;  // demultiplexing thread (or the opening thread)
     REFERENCE_TIME fileStart_ = 0;
-    std::atomic<REFERENCE_TIME> lastMediaTime_{0};  // media time of the last packet queued on the seeking pin
+    bool atStart_ = true;  // nothing read since the container was opened: no seek needed for 0
+    std::atomic<REFERENCE_TIME> lastMediaTime_{0};  // media time of the last packet queued on the first connected pin
 
     std::mutex streamMutex_;  // start and stop of streaming
     std::thread demux_;

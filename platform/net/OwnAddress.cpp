@@ -9,6 +9,8 @@
 
 #include <climits>
 
+#include "platform/base/UniqueFd.h"
+
 namespace net {
 
 namespace {
@@ -19,21 +21,20 @@ bool IsLoopback(std::uint32_t networkOrder) { return (ntohl(networkOrder) >> 24)
 
 // Source address the kernel picks for datagrams to group:port.
 std::optional<std::uint32_t> RouteSource(std::uint32_t group, std::uint16_t port) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
+    UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd) return std::nullopt;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = group;
     std::optional<std::uint32_t> source;
     // Connecting a datagram socket only looks up the route; nothing is sent.
-    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
         sockaddr_in local{};
         socklen_t len = sizeof local;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0 && local.sin_addr.s_addr != 0)
+        if (getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&local), &len) == 0 && local.sin_addr.s_addr != 0)
             source = local.sin_addr.s_addr;
     }
-    close(fd);
     return source;
 }
 
@@ -60,8 +61,6 @@ std::uint32_t GetLocalIPAddress(std::string_view group, std::uint16_t port) {
     if (auto first = FirstInterfaceAddress()) return *first;
     return htonl(kLoopback);
 }
-
-std::uint32_t GetLocalIPAddress() { return GetLocalIPAddress(kProbeGroup, kProbePort); }
 
 std::string ComputerName() {
     char name[HOST_NAME_MAX + 1] = {};

@@ -1,7 +1,7 @@
 // The station's own IPv4 address and name. The own address is the source
-// address of the route to the class-room multicast group (the interface
-// that carries the class-room traffic), not the address of the host name,
-// which is often 127.0.1.1.
+// address of the route to the multicast group that carries the caller's
+// traffic (the interface it leaves from), not the address of the host name,
+// which is often 127.0.1.1. Which group decides is the caller's choice.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -12,16 +12,10 @@
 
 namespace net {
 
-// The group and port whose route decides the own address: the class-room
-// control group of class room 5. Every class-room group takes the same route.
-inline constexpr char kProbeGroup[] = "236.2.5.5";
-inline constexpr std::uint16_t kProbePort = 2070;
-
-// The own IPv4 address in network byte order (packet byte order): the
-// source address of the route to the probe group; without such a route the
-// first IPv4 address of an interface that is up and not loopback; else 127.0.0.1.
-std::uint32_t GetLocalIPAddress();
-// The same through a group of the caller's choice ("236.2.5.N").
+// The own IPv4 address in network byte order: the source address of the
+// route to group:port; without such a route (or for a malformed group) the
+// first IPv4 address of an interface that is up and not loopback; else
+// 127.0.0.1.
 std::uint32_t GetLocalIPAddress(std::string_view group, std::uint16_t port);
 
 // The first IPv4 address of an up, non-loopback interface, network order.

@@ -139,7 +139,7 @@ HRESULT CAudioCapturePin::DoBufferProcessingLoop() {
     discontinuity_ = true;
     bool started = false;
     DeliverNewSegment(0, INT64_MAX / 4, 1.0);
-    Command command;
+    Command command = CMD_STOP;
     do {
         while (!CheckRequest(&command)) {
             if (m_pFilter->State() != State_Running || !pcm_) {
@@ -175,7 +175,7 @@ HRESULT CAudioCapturePin::DoBufferProcessingLoop() {
             }
             if (stopRequested && have == 0) {
                 sample->Release();
-                break;
+                continue;  // the loop condition takes the pending command
             }
             const WORD align = WaveFormatOf(CurrentMediaType()).value_or(Format()).nBlockAlign;
             const unsigned rate = pcm_->Rate();

@@ -46,20 +46,22 @@ std::string DefaultPlaybackDevice() {
     return g_defaultDevice;
 }
 
+CAudioRendererClock::CAudioRendererClock(CAudioRenderer* renderer, IUnknown* outer, HRESULT* phr)
+    : CBaseReferenceClock("Audio renderer clock", outer, phr), renderer_(renderer) {}
+
+CAudioRendererClock::~CAudioRendererClock() { StopAdviseThread(); }
+
+REFERENCE_TIME CAudioRendererClock::GetPrivateTime() { return renderer_->ClockTime(); }
+
 CAudioRenderer::CAudioRenderer(std::string device, IUnknown* outer, HRESULT* phr)
     : CBaseRenderer(CLSID_DSoundRender, "Audio renderer", outer, phr), device_(std::move(device)) {
     lastSystem_ = SystemReferenceTime();
     lastTime_ = lastSystem_;
+    // Aggregated: the clock answers for the renderer's identity.
+    clock_ = std::make_unique<CAudioRendererClock>(this, GetOwner(), phr);
 }
 
-CAudioRenderer::~CAudioRenderer() {
-    {
-        std::lock_guard lock(adviseMutex_);
-        quit_ = true;
-        adviseCv_.notify_all();
-    }
-    if (adviseThread_.joinable()) adviseThread_.join();
-}
+CAudioRenderer::~CAudioRenderer() { clock_.reset(); }
 
 CUnknown* CAudioRenderer::CreateInstance(IUnknown* outer, HRESULT* phr) {
     auto* r = new (std::nothrow) CAudioRenderer({}, outer, phr);
@@ -70,7 +72,7 @@ CUnknown* CAudioRenderer::CreateInstance(IUnknown* outer, HRESULT* phr) {
 HRESULT CAudioRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (riid == IID_IBasicAudio) return GetInterface(static_cast<IBasicAudio*>(this), ppv);
-    if (riid == IID_IReferenceClock) return GetInterface(static_cast<IReferenceClock*>(this), ppv);
+    if (riid == IID_IReferenceClock) return clock_->NonDelegatingQueryInterface(riid, ppv);
     return CBaseRenderer::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -83,6 +85,23 @@ HRESULT CAudioRenderer::CheckMediaType(const CMediaType* pmt) {
         wfx->nBlockAlign != wfx->nChannels * wfx->wBitsPerSample / 8)
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (pmt->subtype != MEDIASUBTYPE_PCM && pmt->subtype != MEDIASUBTYPE_IEEE_FLOAT) return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+HRESULT CAudioRenderer::CompleteConnect(IPin*) {
+    auto wfx = WaveFormatOf(InputPin()->CurrentMediaType());
+    if (!wfx) return VFW_E_TYPE_NOT_ACCEPTED;
+    const std::string device = device_.empty() ? DefaultPlaybackDevice() : device_;
+    std::string error;
+    auto pcm = AlsaPcm::Open(device, PcmDirection::Playback, *wfx, wfx->nSamplesPerSec * kBufferMs / 1000,
+                             wfx->nSamplesPerSec * kPeriodMs / 1000, &error);
+    std::lock_guard guard(pcmMutex_);
+    lastError_ = error;
+    // A device that is busy now may be free when the graph starts; one that is missing or refuses the format is not.
+    if (!pcm && error != "device busy") {
+        DebugLogf("sound", "audio renderer device %s: %s", device.c_str(), error.c_str());
+        return VFW_E_NO_AUDIO_HARDWARE;
+    }
     return S_OK;
 }
 
@@ -103,7 +122,9 @@ HRESULT CAudioRenderer::Pause() {
         }
         wfx_ = *wfx;
         pcm_ = std::move(pcm);
+        ClockTimeLocked();
         deviceMode_ = false;
+        deviceBase_ = lastTime_;  // the device's frames count from here
     }
     return CBaseRenderer::Pause();
 }
@@ -196,6 +217,7 @@ HRESULT CAudioRenderer::DoRenderSample(IMediaSample* sample) {
             return E_FAIL;
         }
         done += static_cast<std::size_t>(n);
+        if (n > 0) clock_->TriggerThread();  // the cursor moves on: due advises fire now
         if (n == 0 && ShouldStop()) return S_FALSE;
     }
     return S_OK;
@@ -227,6 +249,7 @@ HRESULT CAudioRenderer::BeginFlush() {
         ClockTimeLocked();
         deviceMode_ = false;
         pcm_->Drop();
+        deviceBase_ = lastTime_;
     }
     return hr;
 }
@@ -267,82 +290,32 @@ std::uint64_t CAudioRenderer::FramesWritten() {
 
 REFERENCE_TIME CAudioRenderer::ClockTimeLocked() {
     const REFERENCE_TIME system = SystemReferenceTime();
-    REFERENCE_TIME t;
-    const bool playing = pcm_ && m_RenderState == State_Running && pcm_->QueuedFrames() > 0;
-    if (playing) {
+    REFERENCE_TIME t = lastTime_ + (system - lastSystem_);
+    const bool streaming = pcm_ && m_RenderState == State_Running;
+    if (streaming) {
         const auto played = static_cast<REFERENCE_TIME>(pcm_->PlayedFrames() * UNITS / pcm_->Rate());
-        // Entering device time: count the device's frames from the time reached so far.
-        if (!deviceMode_) deviceBase_ = lastTime_ - played;
-        deviceMode_ = true;
-        t = deviceBase_ + played;
+        if (pcm_->QueuedFrames() > 0) {
+            // Sound queued: the clock is the play cursor, counted on from the time reached so far.
+            if (!deviceMode_) deviceBase_ = lastTime_ - played;
+            deviceMode_ = true;
+            t = deviceBase_ + played;
+        } else {
+            // Starved, or a device that takes sound at once: run on with the
+            // system clock, but never behind what the device has played.
+            deviceMode_ = false;
+            t = std::max(t, deviceBase_ + played);
+        }
     } else {
         deviceMode_ = false;
-        t = lastTime_ + (system - lastSystem_);
     }
     lastTime_ = std::max(t, lastTime_);
     lastSystem_ = system;
     return lastTime_;
 }
 
-HRESULT CAudioRenderer::GetTime(REFERENCE_TIME* time) {
-    if (!time) return E_POINTER;
+REFERENCE_TIME CAudioRenderer::ClockTime() {
     std::lock_guard guard(pcmMutex_);
-    *time = ClockTimeLocked();
-    return S_OK;
-}
-
-HRESULT CAudioRenderer::AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, Event* event, DWORD_PTR* cookie) {
-    if (!event || !cookie) return E_POINTER;
-    std::lock_guard lock(adviseMutex_);
-    if (!adviseThread_.joinable()) adviseThread_ = std::thread([this] { AdviseWorker(); });
-    *cookie = nextCookie_++;
-    advises_[*cookie] = {baseTime + streamTime, 0, event};
-    adviseCv_.notify_all();
-    return S_OK;
-}
-
-HRESULT CAudioRenderer::AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime, Event* event, DWORD_PTR* cookie) {
-    if (!event || !cookie) return E_POINTER;
-    if (periodTime <= 0) return E_INVALIDARG;
-    std::lock_guard lock(adviseMutex_);
-    if (!adviseThread_.joinable()) adviseThread_ = std::thread([this] { AdviseWorker(); });
-    *cookie = nextCookie_++;
-    advises_[*cookie] = {startTime, periodTime, event};
-    adviseCv_.notify_all();
-    return S_OK;
-}
-
-HRESULT CAudioRenderer::Unadvise(DWORD_PTR cookie) {
-    std::lock_guard lock(adviseMutex_);
-    return advises_.erase(cookie) ? S_OK : S_FALSE;
-}
-
-void CAudioRenderer::AdviseWorker() {
-    std::unique_lock lock(adviseMutex_);
-    while (!quit_) {
-        if (advises_.empty()) {
-            adviseCv_.wait(lock);
-            continue;
-        }
-        lock.unlock();
-        REFERENCE_TIME now = 0;
-        GetTime(&now);
-        lock.lock();
-        for (auto it = advises_.begin(); it != advises_.end();) {
-            if (it->second.due <= now) {
-                it->second.event->Set();
-                if (it->second.period > 0) {
-                    while (it->second.due <= now) it->second.due += it->second.period;
-                } else {
-                    it = advises_.erase(it);
-                    continue;
-                }
-            }
-            ++it;
-        }
-        // The device clock has no timer of its own: look again shortly.
-        adviseCv_.wait_for(lock, std::chrono::milliseconds(2));
-    }
+    return ClockTimeLocked();
 }
 
 }  // namespace sound

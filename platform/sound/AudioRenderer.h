@@ -6,6 +6,8 @@
 // play cursor, otherwise it runs on with the system clock, never backwards.
 // Samples are written as soon as they arrive (the device paces the stream);
 // end of stream completes once the device has played everything out.
+// Without a device that can play the format the pin does not connect
+// (VFW_E_NO_AUDIO_HARDWARE), so a graph renders the rest without sound.
 #pragma once
 #include <condition_variable>
 #include <map>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dshow/BaseReferenceClock.h"
 #include "platform/dshow/BaseRenderer.h"
 #include "platform/sound/AlsaPcm.h"
 
@@ -27,7 +30,22 @@ namespace sound {
 void SetDefaultPlaybackDevice(std::string device);
 std::string DefaultPlaybackDevice();
 
-class CAudioRenderer : public CBaseRenderer, public IBasicAudio, public IReferenceClock {
+class CAudioRenderer;
+
+// The renderer's clock, part of the renderer object (its IReferenceClock).
+class CAudioRendererClock final : public CBaseReferenceClock {
+public:
+    CAudioRendererClock(CAudioRenderer* renderer, IUnknown* outer, HRESULT* phr);
+    ~CAudioRendererClock() override;
+
+protected:
+    REFERENCE_TIME GetPrivateTime() override;
+
+private:
+    CAudioRenderer* renderer_;
+};
+
+class CAudioRenderer : public CBaseRenderer, public IBasicAudio {
 public:
     // device empty: DefaultPlaybackDevice() at each start.
     CAudioRenderer(std::string device, IUnknown* outer, HRESULT* phr);
@@ -39,6 +57,9 @@ public:
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT DoRenderSample(IMediaSample* sample) override;
+    // Refuses the connection when the device cannot play the format, so a
+    // graph without a sound device renders the rest and leaves the audio out.
+    HRESULT CompleteConnect(IPin* pin) override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
     HRESULT BeginFlush() override;
@@ -51,11 +72,8 @@ public:
     HRESULT put_Balance(long balance) override;
     HRESULT get_Balance(long* balance) override;
 
-    // IReferenceClock
-    HRESULT GetTime(REFERENCE_TIME* time) override;
-    HRESULT AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, Event* event, DWORD_PTR* cookie) override;
-    HRESULT AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime, Event* event, DWORD_PTR* cookie) override;
-    HRESULT Unadvise(DWORD_PTR cookie) override;
+    // The clock's time: the play cursor while sound is queued, else the system clock.
+    REFERENCE_TIME ClockTime();
 
     // Text of the last open failure ("device busy", ...), empty when none.
     std::string LastError() const;
@@ -66,7 +84,6 @@ private:
     bool ShouldStop();
     void ApplyGain(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out, const WAVEFORMATEX& wfx);
     REFERENCE_TIME ClockTimeLocked();
-    void AdviseWorker();
 
     std::string device_;
     WAVEFORMATEX wfx_{};
@@ -82,17 +99,7 @@ private:
     REFERENCE_TIME deviceBase_ = 0;  // clock time at which the device's played frames count from
     bool deviceMode_ = false;
 
-    struct Advise {
-        REFERENCE_TIME due;
-        REFERENCE_TIME period;
-        Event* event;
-    };
-    std::mutex adviseMutex_;
-    std::condition_variable adviseCv_;
-    std::map<DWORD_PTR, Advise> advises_;
-    DWORD_PTR nextCookie_ = 1;
-    bool quit_ = false;
-    std::thread adviseThread_;
+    std::unique_ptr<CAudioRendererClock> clock_;
 };
 
 extern const AMOVIESETUP_FILTER g_AudioRendererSetup;

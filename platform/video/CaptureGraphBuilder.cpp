@@ -8,24 +8,11 @@
 #include "platform/dshow/DShowErrors.h"
 #include "platform/dshow/InfTee.h"
 #include "platform/dshow/MediaGuids.h"
+#include "platform/dshow/WriterInterfaces.h"
 
 namespace video {
 
 namespace {
-
-// The writers of the media platform, by their class ids.
-constexpr CLSID kAviMux = MakeGuid(0xE2510970, 0xF137, 0x11CE, 0x8B, 0x67, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6);
-constexpr CLSID kFileWriter = MakeGuid(0x8596E5F0, 0x0DA5, 0x11D0, 0xBD, 0x21, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86);
-constexpr IID kIidFileSinkFilter = MakeGuid(0xA2104830, 0x7C70, 0x11CF, 0x8B, 0xCE, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6);
-
-// The calls of IFileSinkFilter this builder makes, in its interface order.
-struct FileSinkCalls : IUnknown {
-    virtual HRESULT SetFileName(LPCWSTR file, const AM_MEDIA_TYPE* pmt) = 0;
-    virtual HRESULT GetCurFile(LPWSTR* file, AM_MEDIA_TYPE* pmt) = 0;
-
-protected:
-    ~FileSinkCalls() = default;
-};
 
 std::vector<ComPtr<IPin>> PinsOf(IBaseFilter* filter) {
     std::vector<ComPtr<IPin>> out;
@@ -265,25 +252,19 @@ HRESULT CCaptureGraphBuilder::SetOutputFileName(const GUID* type, LPCWSTR file, 
     HRESULT hr = EnsureGraph();
     if (FAILED(hr)) return hr;
     ComPtr<IBaseFilter> muxer, writer;
-    if (FAILED(hr = CoCreateInstance(kAviMux, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, muxer.ReleaseAndGetVoidAddress())) ||
-        FAILED(hr = CoCreateInstance(kFileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer.ReleaseAndGetVoidAddress())))
+    if (FAILED(hr = CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, muxer.ReleaseAndGetVoidAddress())) ||
+        FAILED(hr = CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer.ReleaseAndGetVoidAddress())))
         return hr;
-    FileSinkCalls* fileSink = nullptr;
-    if (FAILED(hr = writer->QueryInterface(kIidFileSinkFilter, reinterpret_cast<void**>(&fileSink)))) return hr;
-    hr = fileSink->SetFileName(file, nullptr);
-    if (FAILED(hr)) {
-        fileSink->Release();
-        return hr;
-    }
+    auto fileSink = writer.As<IFileSinkFilter>();
+    if (!fileSink) return E_NOINTERFACE;
+    if (FAILED(hr = fileSink->SetFileName(file, nullptr))) return hr;
     if (FAILED(hr = graph_->AddFilter(muxer.Get(), u"Mux")) || FAILED(hr = graph_->AddFilter(writer.Get(), u"File Writer")) ||
         FAILED(hr = graph_->ConnectDirect(FirstFree(muxer.Get(), PINDIR_OUTPUT).Get(), FirstFree(writer.Get(), PINDIR_INPUT).Get(), nullptr))) {
-        fileSink->Release();
         graph_->RemoveFilter(muxer.Get());
         graph_->RemoveFilter(writer.Get());
         return hr;
     }
-    if (sink) *sink = reinterpret_cast<IFileSinkFilter*>(static_cast<IUnknown*>(fileSink));
-    else fileSink->Release();
+    if (sink) *sink = fileSink.Detach();
     if (mux) *mux = muxer.Detach();
     return S_OK;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/base/DebugLog.h"
+#include "platform/com/ComApi.h"
 #include "platform/dshow/DShowErrors.h"
 #include "platform/dshow/EventCodes.h"
 #include "platform/dshow/MediaGuids.h"
@@ -111,7 +112,7 @@ HRESULT CV4l2CapturePin::DoBufferProcessingLoop() {
     bool discontinuity = true;
     const REFERENCE_TIME frameTime = VideoInfoOf(CurrentMediaType()).value_or(VIDEOINFOHEADER{}).AvgTimePerFrame;
     DeliverNewSegment(0, INT64_MAX / 4, 1.0);
-    Command command;
+    Command command = CMD_STOP;
     do {
         while (!CheckRequest(&command)) {
             if (m_pFilter->State() != State_Running || !device_) {
@@ -140,7 +141,7 @@ HRESULT CV4l2CapturePin::DoBufferProcessingLoop() {
             }
             if (n == 0) {
                 sample->Release();
-                break;
+                continue;  // the loop condition takes the pending command
             }
             REFERENCE_TIME now = 0;
             m_pFilter->StreamTime(&now);
@@ -231,7 +232,29 @@ CV4l2CaptureFilter::CV4l2CaptureFilter(std::string path, IUnknown* outer, HRESUL
 HRESULT CV4l2CaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+    if (riid == IID_IV4l2DevicePath) return GetInterface(static_cast<IV4l2DevicePath*>(this), ppv);
     return CSource::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CV4l2CaptureFilter::GetPages(CAUUID* pages) {
+    if (!pages) return E_POINTER;
+    pages->cElems = 3;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(3 * sizeof(GUID)));
+    if (!pages->pElems) {
+        pages->cElems = 0;
+        return E_OUTOFMEMORY;
+    }
+    pages->pElems[0] = CLSID_V4l2ControlsPage;
+    pages->pElems[1] = CLSID_V4l2FormatsPage;
+    pages->pElems[2] = CLSID_V4l2InputsPage;
+    return S_OK;
+}
+
+HRESULT CV4l2CaptureFilter::GetDevicePath(std::string* path) {
+    if (!path) return E_POINTER;
+    *path = path_;
+    return S_OK;
 }
 
 HRESULT CV4l2CaptureFilter::GetState(DWORD msTimeout, FILTER_STATE* state) {

@@ -15,6 +15,21 @@
 
 LX_IID(CLSID_V4l2VideoCapture, 0x7A4C2E10, 0x3B5D, 0x4C61, 0x8E, 0x12, 0x6F, 0x20, 0x9A, 0x41, 0xC3, 0x01);
 
+// The property pages a camera offers (our own dialogs, platform/video/qt).
+LX_IID(CLSID_V4l2ControlsPage, 0x7A4C2E11, 0x3B5D, 0x4C61, 0x8E, 0x12, 0x6F, 0x20, 0x9A, 0x41, 0xC3, 0x01);
+LX_IID(CLSID_V4l2FormatsPage, 0x7A4C2E12, 0x3B5D, 0x4C61, 0x8E, 0x12, 0x6F, 0x20, 0x9A, 0x41, 0xC3, 0x01);
+LX_IID(CLSID_V4l2InputsPage, 0x7A4C2E13, 0x3B5D, 0x4C61, 0x8E, 0x12, 0x6F, 0x20, 0x9A, 0x41, 0xC3, 0x01);
+LX_IID(IID_IV4l2DevicePath, 0x7A4C2E1F, 0x3B5D, 0x4C61, 0x8E, 0x12, 0x6F, 0x20, 0x9A, 0x41, 0xC3, 0x01);
+
+// The device node behind a camera filter (in-process only).
+struct IV4l2DevicePath : IUnknown {
+    virtual HRESULT GetDevicePath(std::string* path) = 0;
+
+protected:
+    ~IV4l2DevicePath() = default;
+};
+LX_DECLARE_IID(IV4l2DevicePath, IID_IV4l2DevicePath);
+
 namespace video {
 
 class CV4l2CaptureFilter;
@@ -55,13 +70,16 @@ private:
     std::unique_ptr<V4l2Device> device_;  // open between Active and Inactive
 };
 
-class CV4l2CaptureFilter : public CSource, public IAMFilterMiscFlags {
+class CV4l2CaptureFilter : public CSource, public IAMFilterMiscFlags, public ISpecifyPropertyPages, public IV4l2DevicePath {
 public:
     CV4l2CaptureFilter(std::string path, IUnknown* outer, HRESULT* phr);
     DECLARE_IUNKNOWN
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     ULONG GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
     HRESULT GetState(DWORD msTimeout, FILTER_STATE* state) override;
+    // The controls, formats and inputs pages.
+    HRESULT GetPages(CAUUID* pages) override;
+    HRESULT GetDevicePath(std::string* path) override;
 
     const std::string& Path() const { return path_; }
     std::string LastError() const;

@@ -157,6 +157,80 @@ long V4l2Device::ReadFrame(std::span<std::uint8_t> out, int timeoutMs) {
     return written;
 }
 
+std::vector<V4l2Control> V4l2Device::Controls() {
+    std::vector<V4l2Control> out;
+    v4l2_queryctrl q{};
+    q.id = V4L2_CTRL_FLAG_NEXT_CTRL;
+    while (Ioctl(fd_, VIDIOC_QUERYCTRL, &q) == 0) {
+        const bool usable = !(q.flags & V4L2_CTRL_FLAG_DISABLED) &&
+                            (q.type == V4L2_CTRL_TYPE_INTEGER || q.type == V4L2_CTRL_TYPE_BOOLEAN || q.type == V4L2_CTRL_TYPE_MENU);
+        if (usable) {
+            V4l2Control c;
+            c.id = q.id;
+            c.name = reinterpret_cast<const char*>(q.name);
+            c.type = q.type;
+            c.minimum = q.minimum;
+            c.maximum = q.maximum;
+            c.step = q.step > 0 ? q.step : 1;
+            c.defaultValue = q.default_value;
+            v4l2_control value{};
+            value.id = q.id;
+            c.value = Ioctl(fd_, VIDIOC_G_CTRL, &value) == 0 ? value.value : q.default_value;
+            if (q.type == V4L2_CTRL_TYPE_MENU) {
+                for (std::int32_t i = q.minimum; i <= q.maximum; ++i) {
+                    v4l2_querymenu m{};
+                    m.id = q.id;
+                    m.index = static_cast<std::uint32_t>(i);
+                    if (Ioctl(fd_, VIDIOC_QUERYMENU, &m) == 0) c.menu.emplace_back(i, reinterpret_cast<const char*>(m.name));
+                }
+            }
+            out.push_back(std::move(c));
+        }
+        q.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
+    }
+    return out;
+}
+
+bool V4l2Device::SetControl(std::uint32_t id, std::int32_t value) {
+    v4l2_control c{};
+    c.id = id;
+    c.value = value;
+    return Ioctl(fd_, VIDIOC_S_CTRL, &c) == 0;
+}
+
+std::vector<V4l2PixelFormat> V4l2Device::PixelFormats() {
+    std::vector<V4l2PixelFormat> out;
+    v4l2_fmtdesc d{};
+    d.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    for (d.index = 0; Ioctl(fd_, VIDIOC_ENUM_FMT, &d) == 0; ++d.index) {
+        V4l2PixelFormat f;
+        f.fourcc = d.pixelformat;
+        f.description = reinterpret_cast<const char*>(d.description);
+        v4l2_frmsizeenum size{};
+        size.pixel_format = d.pixelformat;
+        for (size.index = 0; Ioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) == 0 && size.type == V4L2_FRMSIZE_TYPE_DISCRETE; ++size.index)
+            f.sizes.emplace_back(size.discrete.width, size.discrete.height);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::vector<V4l2Input> V4l2Device::Inputs(int* current) {
+    std::vector<V4l2Input> out;
+    v4l2_input in{};
+    for (in.index = 0; Ioctl(fd_, VIDIOC_ENUMINPUT, &in) == 0; ++in.index) out.push_back({in.index, reinterpret_cast<const char*>(in.name)});
+    if (current) {
+        int index = -1;
+        *current = Ioctl(fd_, VIDIOC_G_INPUT, &index) == 0 ? index : -1;
+    }
+    return out;
+}
+
+bool V4l2Device::SetInput(std::uint32_t index) {
+    int i = static_cast<int>(index);
+    return Ioctl(fd_, VIDIOC_S_INPUT, &i) == 0;
+}
+
 std::vector<V4l2DeviceInfo> ListV4l2Devices() {
     std::vector<V4l2DeviceInfo> out;
     std::error_code ec;

@@ -10,6 +10,25 @@
 
 namespace video {
 
+struct V4l2Control {
+    std::uint32_t id = 0;
+    std::string name;
+    std::uint32_t type = 0;  // V4L2_CTRL_TYPE_INTEGER, _BOOLEAN, _MENU, ...
+    std::int32_t minimum = 0, maximum = 0, step = 1, defaultValue = 0, value = 0;
+    std::vector<std::pair<std::int32_t, std::string>> menu;  // items of a menu control
+};
+
+struct V4l2PixelFormat {
+    std::uint32_t fourcc = 0;
+    std::string description;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;  // discrete frame sizes
+};
+
+struct V4l2Input {
+    std::uint32_t index = 0;
+    std::string name;
+};
+
 struct V4l2Format {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -33,6 +52,15 @@ public:
     // Maps bufferCount buffers and starts streaming.
     bool Start(unsigned bufferCount);
     void StopStreaming();
+    // The user controls (brightness, contrast, ...) with their current values.
+    std::vector<V4l2Control> Controls();
+    bool SetControl(std::uint32_t id, std::int32_t value);
+    // The camera's own pixel formats with their frame sizes.
+    std::vector<V4l2PixelFormat> PixelFormats();
+    // The video inputs; *current receives the selected one (-1 when unknown).
+    std::vector<V4l2Input> Inputs(int* current);
+    bool SetInput(std::uint32_t index);
+
     // Waits up to timeoutMs for a frame and copies it bottom-up into out
     // (stride padded to 4 bytes). Bytes written, 0 after a time-out, -1 on error.
     long ReadFrame(std::span<std::uint8_t> out, int timeoutMs);

@@ -44,3 +44,15 @@ bool KillTimer(HWND hwnd, UINT_PTR id) { return detail::TimerService::Instance()
 void AdvanceClock(ManualClock& clock, std::uint64_t ms) { detail::TimerService::Instance().Advance(clock, ms); }
 
 }  // namespace win
+
+// The window layer of the host program, found by plug-ins (which link no Qt)
+// through the dynamic symbol table: see platform/base/WindowMessenger.h.
+extern "C" __attribute__((visibility("default"))) int LxWinPostMessage(HWND hwnd, UINT msg, WPARAM wParam,
+                                                                      LPARAM lParam) {
+    return win::PostMessage(hwnd, msg, wParam, lParam) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) LRESULT LxWinSendMessage(HWND hwnd, UINT msg, WPARAM wParam,
+                                                                          LPARAM lParam) {
+    return win::SendMessage(hwnd, msg, wParam, lParam);
+}

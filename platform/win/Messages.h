@@ -139,6 +139,8 @@ constexpr int IDNO = 7;
 std::vector<int> ButtonsOf(UINT type);
 // The first button of the type: what a box answers when nobody chooses.
 int FirstButton(UINT type);
+// The default button of the type (MB_DEFBUTTONn when the box has it, else the first).
+int DefaultButton(UINT type);
 
 class MessageBoxService {
 public:

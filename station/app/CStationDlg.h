@@ -18,6 +18,7 @@
 #include "platform/ipc/NamedMutex.h"
 #include "station/app/CPathReceiver.h"
 #include "station/app/CPipeChannel.h"
+#include "station/app/ProgramServices.h"
 #include "station/outside/CRemoteScreen.h"
 #include "station/common/Translation.h"
 #include "station/controller/CLangMachine.h"
@@ -34,7 +35,7 @@ class CStationDlg : public CSkinWindow, public IStationHost {
 public:
     // The controller is constructed here (it unloads the mirror driver and
     // loads the hook library through this host).
-    explicit CStationDlg(StationServices services = DefaultStationServices());
+    explicit CStationDlg(StationServices services = ProgramStationServices());
     ~CStationDlg() override;
 
     // Initialises, shows and runs the dialog until it ends; the end code.

@@ -146,6 +146,8 @@ BOOL CLangMachine::Create(Role role, CSkinWindow* mainDialog, int classroom) {
         }
         seatLayout_->SetOwner(dialogHwnd);
         seatLayout_->SetNotifyWnd(Hwnd());
+        seatWindow_ = std::make_unique<CSeatLayoutWnd>(*seatLayout_);
+        seatWindow_->Create(mainDialog);
 
         panel_->m_bInClass = TRUE;
         Switch(skin::name::InClass, true);
@@ -268,6 +270,7 @@ void CLangMachine::OnMini() {
 void CLangMachine::OnListStudents() {
     if (role_ != Role::Teacher) return;
     seatLayout_->SetTitle(GetLangString(u"OnLine"));
+    seatLayout_->ToggleSlide();
 }
 
 bool CLangMachine::IsFullScreenVideo() const {
@@ -442,7 +445,7 @@ void CLangMachine::Close() {
     DebugLog("controller", "Close --- NotPrepared");
     if (!closed_) {
         closed_ = true;
-        if (services_.score != nullptr) services_.score->Refresh();
+        if (services_.score != nullptr) services_.score->Rebuild();
         for (IMediaWindow* player : {Master(), Slave()}) {
             if (player != nullptr) player->Destroy();
         }
@@ -456,6 +459,7 @@ void CLangMachine::Destroy() {
     lesson_.Close();
     DebugLog("controller", "Begin Destroy!");
     HideNotice();
+    seatWindow_.reset();
 }
 
 // ---- panel helpers

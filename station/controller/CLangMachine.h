@@ -63,6 +63,7 @@
 #include "station/services/StationMessages.h"
 #include "station/services/StationServices.h"
 #include "tools/seatlayout/CSeatLayoutDlg.h"
+#include "tools/seatlayout/CSeatLayoutWnd.h"
 
 class CSkin;
 class CSkinPanel;
@@ -114,7 +115,7 @@ public:
     virtual void ClearPlayRateLabel() {}
 };
 
-class CLangMachine : public win::MessageTarget {
+class CLangMachine : public win::MessageTarget, public IScoreHost {
 public:
     // Timer ids (see OnTimer).
     enum TimerId : UINT_PTR {
@@ -230,12 +231,20 @@ public:
     const CLessonCtrl& LessonCtrl() const { return lesson_; }
     CSeatLayoutDlg& SeatLayout() { return *seatLayout_; }
     const CSeatLayoutDlg& SeatLayout() const { return *seatLayout_; }
+    // The seat layout's panel (teacher, after Create; null otherwise).
+    CSeatLayoutWnd* SeatWindow() { return seatWindow_.get(); }
     CSkinPanel* SkinPanel() const { return panel_.get(); }
     CWorkStateLed* StatusPanel() const { return status_.get(); }
     CSkin* Skin() const { return skin_; }
     const ControllerSettings& Settings() const { return settings_; }
     ControllerSettings& Settings() { return settings_; }
     IMediaWindow* Master() const { return services_.master.get(); }
+    // The score window's calls (see CLangMachineScoreHost.cpp).
+    int CurrentExamKind() const override;
+    bool HasSelectionRange() override;
+    void SwitchOffExamOne() override;
+    void SendScoreCommand(classroom::CommandWord word) override;
+    void FocusMainWindow() override;
     IMediaWindow* Slave() const { return services_.slave.get(); }
     int Classroom() const { return classroom_; }
     int ChatExamMode() const { return chatExamMode_; }
@@ -320,6 +329,7 @@ private:
     CTalkCommands talkCommands_{m_pAudio};
     std::unique_ptr<CSkinPanel> panel_;
     std::unique_ptr<CSeatLayoutDlg> seatLayout_;
+    std::unique_ptr<CSeatLayoutWnd> seatWindow_;  // teacher: the sliding panel (before seatLayout_ dies)
     std::unique_ptr<CWorkStateLed> status_;
     std::unique_ptr<INoticeDialog> notice_;
     std::unique_ptr<ipc::NamedMutex> closeMutex_;

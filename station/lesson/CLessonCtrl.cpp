@@ -45,7 +45,7 @@ bool CLessonCtrl::Init(Role role, HWND parent, HWND owner, int classroom, Transl
     translate_ = translate ? std::move(translate) : Translator(GetLangString);
     loggedIn_ = false;
     std::uint32_t own = 0;
-    ownAddress_ = GetLocalIPAddress(own, Group(kLoginGroup)) ? own : 0;
+    ownAddress_ = GetLocalIPAddress(own) ? own : 0;
     GetLocalComputerName(computerName_);
     displayName_ = computerName_;
 

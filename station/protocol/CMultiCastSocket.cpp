@@ -1,11 +1,5 @@
 #include "station/protocol/CMultiCastSocket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -22,23 +16,23 @@ constexpr int kSendBufferBytes = 32768;
 constexpr int kReceiveBufferBytes = 65536;
 constexpr Milliseconds kCloseGrace{200};
 constexpr Milliseconds kRetryPause{10};
+// How long a send waits for room in a full socket queue before it drops.
+constexpr Milliseconds kSendRoomWait{1000};
 
-in_addr ToInAddr(std::uint32_t address) {
+// The channel keeps addresses as u32 whose little-endian bytes are the
+// network-order octets; the socket layer keeps the raw s_addr.
+std::uint32_t ToSocketAddress(std::uint32_t address) {
     std::uint8_t bytes[4];
     StoreU32(bytes, address);
-    in_addr a{};
-    std::memcpy(&a.s_addr, bytes, 4);
-    return a;
+    std::uint32_t raw;
+    std::memcpy(&raw, bytes, 4);
+    return raw;
 }
 
-std::uint32_t FromInAddr(in_addr a) {
+std::uint32_t FromSocketAddress(std::uint32_t raw) {
     std::uint8_t bytes[4];
-    std::memcpy(bytes, &a.s_addr, 4);
+    std::memcpy(bytes, &raw, 4);
     return LoadU32(bytes);
-}
-
-void SetIntOption(int fd, int level, int name, int value) {
-    (void)setsockopt(fd, level, name, &value, sizeof value);
 }
 
 }  // namespace
@@ -46,15 +40,13 @@ void SetIntOption(int fd, int level, int name, int value) {
 // One open receiving side: socket, buffer and delivery, owned together by
 // the socket object and its receive thread.
 struct CMultiCastSocket::Receiver {
-    Receiver(int socketFd, HWND notify, std::uint32_t own, const DeliveryModes& modes,
+    Receiver(net::UdpSocket s, std::uint32_t joined, HWND notify, std::uint32_t own, const DeliveryModes& modes,
              std::shared_ptr<OwnerSlot> owner)
-        : fd(socketFd), buffer(kPacketBufferSize), delivery(notify, own, modes, std::move(owner)) {}
-    ~Receiver() {
-        if (fd >= 0) ::close(fd);
-    }
+        : socket(std::move(s)), group(joined), buffer(kPacketBufferSize),
+          delivery(notify, own, modes, std::move(owner)) {}
 
-    int fd;
-    ip_mreqn membership{};
+    net::UdpSocket socket;
+    std::uint32_t group;  // network order
     std::vector<std::uint8_t> buffer;
     PacketDelivery delivery;
 };
@@ -68,25 +60,12 @@ bool CMultiCastSocket::CreateSender(std::string_view group, std::uint16_t port, 
     CloseSender();
     std::uint32_t groupAddress = 0;
     if (!ParseIPv4(group, groupAddress)) return false;
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    any.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        ::close(fd);
-        return false;
-    }
-    SetIntOption(fd, IPPROTO_IP, IP_MULTICAST_TTL, ttl);
-    SetIntOption(fd, IPPROTO_IP, IP_MULTICAST_LOOP, loopback != 0 ? 1 : 0);
-    if (bigBuffer) SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, kSendBufferBytes);
+    net::UdpSocket s = net::OpenMulticastSender(ttl, loopback != 0, bigBuffer ? kSendBufferBytes : 0);
+    if (!s.Valid()) return false;
 
     std::lock_guard lock(mutex_);
-    sendFd_ = fd;
-    groupAddress_ = groupAddress;
-    groupPort_ = htons(port);
+    sender_ = std::move(s);
+    destination_ = {ToSocketAddress(groupAddress), port};
     sendSequence_ = 1;
     sendBuffer_.assign(kPacketBufferSize, 0);
     sendLength_ = 0;
@@ -96,8 +75,7 @@ bool CMultiCastSocket::CreateSender(std::string_view group, std::uint16_t port, 
 
 void CMultiCastSocket::CloseSender() {
     std::lock_guard lock(mutex_);
-    if (sendFd_ >= 0) ::close(sendFd_);
-    sendFd_ = -1;
+    sender_.Close();
     sendBuffer_.clear();
     sendBuffer_.shrink_to_fit();
     sendLength_ = 0;
@@ -109,34 +87,16 @@ bool CMultiCastSocket::CreateReceiver(HWND notifyWindow, std::string_view group,
     CloseReceiver();
     std::uint32_t groupAddress = 0;
     if (!ParseIPv4(group, groupAddress)) return false;
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        ::close(fd);
-        return false;
-    }
-    // Hear only the groups this socket joined, not every group of the port.
-    SetIntOption(fd, IPPROTO_IP, IP_MULTICAST_ALL, 0);
-    ip_mreqn membership{};
-    membership.imr_multiaddr = ToInAddr(groupAddress);
-    membership.imr_address.s_addr = htonl(INADDR_ANY);
-    membership.imr_ifindex = 0;  // the interface of the route to the group
-    if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+    const std::uint32_t joined = ToSocketAddress(groupAddress);
+    net::UdpSocket s = net::OpenGroupReceiver(joined, port, 0, bigBuffer ? kReceiveBufferBytes : 0);
+    if (!s.Valid()) {
         DebugLogf("net", "join %.*s failed: %s", static_cast<int>(group.size()), group.data(), std::strerror(errno));
-        ::close(fd);
         return false;
     }
-    if (bigBuffer) SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, kReceiveBufferBytes);
 
     std::uint32_t own = 0;
-    (void)GetLocalIPAddress(own, group);
-    auto rx = std::make_shared<Receiver>(fd, notifyWindow, own, Modes(), owner_);
-    rx->membership = membership;
+    (void)GetLocalIPAddress(own);
+    auto rx = std::make_shared<Receiver>(std::move(s), joined, notifyWindow, own, Modes(), owner_);
     auto thread = std::make_unique<StoppableThread>();
     thread->Start([rx](const Event& stop) { ReceiveLoop(rx, stop); });
 
@@ -169,7 +129,7 @@ void CMultiCastSocket::CloseReceiver() {
     if (thread && !thread->Join(kCloseGrace)) {
         // Still inside a delivery the main thread is handling: let it finish
         // on its own (it owns rx) and leave the group now.
-        (void)::setsockopt(rx->fd, IPPROTO_IP, IP_DROP_MEMBERSHIP, &rx->membership, sizeof rx->membership);
+        (void)rx->socket.Leave(rx->group);
         thread->Abandon();
         DebugLog("net", "receive thread left to finish on its own");
     }
@@ -255,14 +215,8 @@ void CMultiCastSocket::SendPacket(int copies) {
 bool CMultiCastSocket::Send(std::span<const std::uint8_t> datagram) {
     if (datagram.size() > kMaxDatagram) return false;
     std::lock_guard lock(mutex_);
-    if (sendFd_ < 0) return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr = ToInAddr(groupAddress_);
-    to.sin_port = groupPort_;
-    ssize_t n = ::sendto(sendFd_, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-                         reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    return n == static_cast<ssize_t>(datagram.size());
+    if (!sender_.Valid()) return false;
+    return sender_.SendTo(datagram, destination_, nullptr, kSendRoomWait) == net::SendResult::Sent;
 }
 
 void CMultiCastSocket::Send(const OutPacket& packet) {
@@ -288,7 +242,7 @@ bool CMultiCastSocket::Deliver(std::span<std::uint8_t> datagram, std::uint32_t s
 
 bool CMultiCastSocket::IsSenderOpen() const {
     std::lock_guard lock(mutex_);
-    return sendFd_ >= 0;
+    return sender_.Valid();
 }
 
 bool CMultiCastSocket::IsReceiverOpen() const {
@@ -303,7 +257,7 @@ std::uint32_t CMultiCastSocket::OwnAddress() const {
 
 std::uint64_t CMultiCastSocket::Sequence() const {
     std::lock_guard lock(mutex_);
-    if (sendFd_ >= 0) return sendSequence_;
+    if (sender_.Valid()) return sendSequence_;
     return receiver_ ? receiver_->delivery.LastSequence() : lastSequence_;
 }
 
@@ -327,22 +281,13 @@ DeliveryModes CMultiCastSocket::Modes() const {
 // delivered before the next one is read.
 void CMultiCastSocket::ReceiveLoop(const std::shared_ptr<Receiver>& rx, const Event& stop) {
     while (!stop.IsSet()) {
-        FdWait wait = WaitFdOrStop(rx->fd, POLLIN, stop);
-        if (wait == FdWait::Stopped) break;
-        if (wait != FdWait::Ready) {
+        net::Received got = rx->socket.Receive(rx->buffer, stop);
+        if (got.status == FdWait::Stopped) break;
+        if (got.status != FdWait::Ready) {
             (void)stop.Wait(kRetryPause);
             continue;
         }
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        ssize_t n = ::recvfrom(rx->fd, rx->buffer.data(), rx->buffer.size(), MSG_DONTWAIT,
-                               reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (n < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) (void)stop.Wait(kRetryPause);
-            continue;
-        }
-        if (n == 0 || stop.IsSet()) continue;
-        rx->delivery.Deliver(std::span(rx->buffer).first(static_cast<std::size_t>(n)), FromInAddr(from.sin_addr),
-                             &stop);
+        if (got.length == 0 || stop.IsSet()) continue;
+        rx->delivery.Deliver(std::span(rx->buffer).first(got.length), FromSocketAddress(got.from.address), &stop);
     }
 }

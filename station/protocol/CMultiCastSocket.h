@@ -18,6 +18,7 @@
 
 #include "platform/base/Event.h"
 #include "platform/base/WinTypes.h"
+#include "platform/net/UdpSocket.h"
 #include "station/protocol/ClassPacket.h"
 #include "station/protocol/OutPacket.h"
 #include "station/protocol/PacketDelivery.h"
@@ -102,9 +103,8 @@ private:
     std::uint32_t copyBuffers_ = 0;
 
     // Sending side.
-    int sendFd_ = -1;
-    std::uint32_t groupAddress_ = 0;  // network order
-    std::uint16_t groupPort_ = 0;     // network order
+    net::UdpSocket sender_;
+    net::Endpoint destination_;
     std::uint64_t sendSequence_ = 0;
     std::vector<std::uint8_t> sendBuffer_;
     std::size_t sendLength_ = 0;

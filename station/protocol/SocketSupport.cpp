@@ -40,11 +40,8 @@ bool GetLocalComputerName(WString& name) {
     return true;
 }
 
-bool GetLocalIPAddress(std::uint32_t& address) { return GetLocalIPAddress(address, kDefaultRouteGroup); }
-
-bool GetLocalIPAddress(std::uint32_t& address, std::string_view group) {
-    if (!net::ParseAddress(group)) return false;
-    address = FromSocketAddress(net::GetLocalIPAddress(group, 9));
+bool GetLocalIPAddress(std::uint32_t& address) {
+    address = FromSocketAddress(net::GetLocalIPAddress(kDefaultRouteGroup, 9));
     return true;
 }
 

@@ -15,14 +15,14 @@ void CleanupWinsock();
 // gives none. Always true.
 bool GetLocalComputerName(WString& name);
 
-// The group whose route decides the own address when none is given.
+// The group whose route decides the station's own address: the login group
+// of class room 1. Every class-room group takes the same route.
 constexpr std::string_view kDefaultRouteGroup = "236.2.6.1";
 
 // This station's IPv4 address (network order): the source address of the
-// route to the class-room group, else the first address of an interface that
-// is up, else 127.0.0.1. False only for a malformed group (out untouched).
+// route to kDefaultRouteGroup, else the first address of an interface that
+// is up, else 127.0.0.1. Always true.
 bool GetLocalIPAddress(std::uint32_t& address);
-bool GetLocalIPAddress(std::uint32_t& address, std::string_view group);
 
 // Dotted text <-> IPv4 in network order; false for a malformed text.
 bool ParseIPv4(std::string_view text, std::uint32_t& address);

@@ -1,5 +1,5 @@
 #include "station/services/StationServices.h"
 
-// No media window, editor, score window, file transfer or notice dialog is
-// part of the program yet: every slot stays empty.
+// Every slot empty: the controller alone (tests, the station harness). The
+// program adds its tools with ProgramStationServices (station/app).
 StationServices DefaultStationServices() { return {}; }

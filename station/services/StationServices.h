@@ -25,6 +25,5 @@ struct StationServices {
     ICaptureDevices* captureDevices = nullptr;  // process-wide, not owned
 };
 
-// The services the program has today (filled in as the media engine and the
-// teaching tools arrive).
+// No service at all (the controller on its own).
 StationServices DefaultStationServices();

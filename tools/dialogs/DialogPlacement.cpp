@@ -1,12 +1,13 @@
 #include "tools/dialogs/DialogPlacement.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 
 void CentreOnParent(QWidget& window) {
     QRect area;
-    if (QWidget* parent = window.parentWidget()) {
-        area = parent->window()->frameGeometry();
+    QWidget* over = window.parentWidget() != nullptr ? window.parentWidget()->window() : QApplication::activeWindow();
+    if (over != nullptr && over != &window) {
+        area = over->frameGeometry();
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     }

@@ -2,5 +2,6 @@
 #pragma once
 #include <QWidget>
 
-// Centres window on its parent window (on the screen when it has none).
+// Centres window on its parent window; without a parent on the active
+// window, else on the screen.
 void CentreOnParent(QWidget& window);

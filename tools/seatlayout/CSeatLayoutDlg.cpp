@@ -197,21 +197,18 @@ void CSeatLayoutDlg::RebuildLocked() {
             }
         }
     }
-    std::vector<WString> names;
-    for (std::size_t i = 1; i < students_.size(); ++i) names.push_back(students_[i].displayName);
-    std::sort(names.begin(), names.end());
+    // Sorted by name (case-sensitive); students of one name keep their own
+    // ids, in the order they logged in.
+    std::vector<Item> sorted;
+    for (std::size_t i = 1; i < students_.size(); ++i) sorted.push_back({students_[i].displayName, students_[i].id});
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
     items_.clear();
     items_.push_back({students_.front().displayName, 0});
-    for (const auto& name : names) {
-        // Two students of one name: the first one of the list is posted for both.
-        for (std::size_t i = 1; i < students_.size(); ++i) {
-            if (EqualsNoCase(students_[i].displayName, name)) {
-                items_.push_back({name, students_[i].id});
-                DebugLogf("seatlayout", "%s,ip %u", ToUtf8(name).c_str(), students_[i].id);
-                break;
-            }
-        }
+    for (auto& item : sorted) {
+        DebugLogf("seatlayout", "%s,ip %u", ToUtf8(item.name).c_str(), item.id);
+        items_.push_back(std::move(item));
     }
+    if (view_ != 0) win::PostMessage(view_, WM_SEATLAYOUT_VIEW, kViewRefresh, 0);
 }
 
 std::vector<CSeatLayoutDlg::Item> CSeatLayoutDlg::Items() const {
@@ -255,4 +252,23 @@ void CSeatLayoutDlg::SetTitle(WStringView title) {
 WString CSeatLayoutDlg::Title() const {
     std::lock_guard lock(mutex_);
     return title_;
+}
+
+void CSeatLayoutDlg::SetViewWnd(HWND view) {
+    std::lock_guard lock(mutex_);
+    view_ = view;
+}
+HWND CSeatLayoutDlg::ViewWnd() const {
+    std::lock_guard lock(mutex_);
+    return view_;
+}
+bool CSeatLayoutDlg::HasWindow() const {
+    const HWND view = ViewWnd();
+    return view != 0 && win::IsWindow(view);
+}
+void CSeatLayoutDlg::ToggleSlide() {
+    if (const HWND view = ViewWnd()) win::SendMessage(view, WM_SEATLAYOUT_VIEW, kViewToggleSlide, 0);
+}
+void CSeatLayoutDlg::ResetBar() {
+    if (const HWND view = ViewWnd()) win::SendMessage(view, WM_SEATLAYOUT_VIEW, kViewResetBar, 0);
 }

@@ -1,8 +1,9 @@
 // The seat layout's data: the roster of public.ini (read only while the
 // companion program holds the named mutex "QUORVEL") and the online list of
 // students that the controller's login, logout and online check keep, with
-// the names the panel shows. Its sliding window is built on top of this
-// data; until then the window operations only keep what they are given.
+// the names the panel shows. Its sliding window (CSeatLayoutWnd) registers
+// as the view: every rebuild of the shown names posts it kViewRefresh, and
+// ToggleSlide and ResetBar are sent to it on the main thread.
 //
 // Thread safety: every operation takes the seat layout's lock, so the list
 // can be read from another thread; callers get copies.
@@ -17,6 +18,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/WinTypes.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/win/Messages.h"
 #include "tools/seatlayout/StudentRecord.h"
 
 class CSeatLayoutDlg {
@@ -66,7 +68,8 @@ public:
     // Matches the students to the roster again and rebuilds the shown names.
     void ApplyRosterNames();
 
-    // ---- what the panel shows: "ALL", then the students sorted by name
+    // ---- what the panel shows: "ALL", then the students sorted by name;
+    // each item keeps its own student's id (two students of one name too).
     struct Item {
         WString name;
         std::uint32_t id = 0;
@@ -84,8 +87,19 @@ public:
     CRect SlideRect() const;
     void SetTitle(WStringView title);
     WString Title() const;
-    // False: the seat layout has no window that could slide or reset.
-    bool HasWindow() const { return false; }
+    // ---- the window (view)
+    // Messages to the view (wParam = one of the actions).
+    static constexpr UINT WM_SEATLAYOUT_VIEW = WM_USER + 0x3C9;
+    enum ViewAction : WPARAM { kViewRefresh = 1, kViewToggleSlide = 2, kViewResetBar = 3 };
+    void SetViewWnd(HWND view);
+    HWND ViewWnd() const;
+    // True while a view window exists.
+    bool HasWindow() const;
+    // Slides the panel in when it is out and out when it is in (main thread;
+    // nothing without a window).
+    void ToggleSlide();
+    // Resets the bar's selection state (main thread; nothing without a window).
+    void ResetBar();
 
 private:
     void RebuildLocked();
@@ -104,4 +118,5 @@ private:
     HWND owner_ = 0;
     HWND notify_ = 0;
     WString title_;
+    HWND view_ = 0;
 };

@@ -20,7 +20,7 @@ constexpr UINT WM_PICKER_CLOSEUP = WM_USER + 1003;
 constexpr UINT WM_PICKER_SELENDOK = WM_USER + 1004;
 constexpr UINT WM_PICKER_SELENDCANCEL = WM_USER + 1005;
 
-class CColorPickerPopup;
+#include "ui/widgets/ColorPickerPopup.h"
 
 class CColorPicker : public QPushButton {
 public:

@@ -26,7 +26,7 @@
 #include "ui/widgets/ImageList.h"
 
 class CIconMenu;
-class CSideBarEdit;
+#include "ui/widgets/SideBarEdit.h"
 
 constexpr UINT WM_SIDEBAR_NOTIFY = WM_USER + 1;
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <QColor>
 
+#include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/GdiTypes.h"
 
 constexpr int COLOR_BACKGROUND = 1;
@@ -27,6 +28,4 @@ constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
 // The colour of a system colour index (black for an unknown index).
 COLORREF GetSysColor(int index);
-
-QColor ToQColor(COLORREF colour);
-COLORREF FromQColor(const QColor& colour);
+// ToQColor and FromQColor come from the drawing layer (GdiObjects.h).

@@ -68,6 +68,23 @@ TEST_F(CastSocketTest, TwoReceiversShareGroupAndPortAndHearOnlyTheirGroups) {
     EXPECT_FALSE(other->Next(200ms)) << "IP_MULTICAST_ALL must be off";
 }
 
+TEST_F(CastSocketTest, AFullSendQueueDropsAtOnceAndCountsTheDrop) {
+    // Host 0's link drains at a trickle, so its socket's send queue fills.
+    ASSERT_EQ(hosts_.Exec(0, "tc qdisc add dev eth0 root tbf rate 100kbit burst 1600 limit 10000000"), 0);
+    NetHosts::Enter in(hosts_, 0);
+    CCastSocket tx;
+    ASSERT_TRUE(tx.CreateSendSocket("236.9.0.5", 4300, 1, 0, 0));
+    std::vector<std::uint8_t> datagram(kCastMaxDatagram, 0x11);
+    int sent = 0;
+    const int attempts = 200;
+    for (int i = 0; i < attempts; ++i) sent += tx.Send(datagram) ? 1 : 0;
+    EXPECT_GT(sent, 0);
+    EXPECT_GT(tx.DroppedCount(), 0u);
+    EXPECT_EQ(sent + static_cast<int>(tx.DroppedCount()), attempts);
+    ASSERT_TRUE(tx.CreateSendSocket("236.9.0.5", 4300, 1, 0, 0));
+    EXPECT_EQ(tx.DroppedCount(), 0u) << "a new socket counts afresh";
+}
+
 TEST_F(CastSocketTest, ReceiverIsNonBlockingOnRequestAndRefusesBadAddresses) {
     NetHosts::Enter in(hosts_, 1);
     CCastRecvSocket rx;

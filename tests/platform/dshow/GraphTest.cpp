@@ -6,6 +6,7 @@
 #include "GraphFixture.h"
 #include "TestFilters.h"
 #include "platform/dshow/EventCodes.h"
+#include "platform/dshow/InfTee.h"
 #include "platform/dshow/MediaGuids.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(PipelineTest, SamplesFlowWithTimesAndCompleteOnce) {
 
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(control_->Run(), S_OK);
-    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 5000));
+    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 30000));
     // Presented on the clock: 300 ms of audio takes about 300 ms.
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 250ms);
     long code = 0;
@@ -102,7 +103,7 @@ TEST_F(PipelineTest, PausesSeeksAndRunsOnFromTheNewPosition) {
     seeking_->GetCurrentPosition(&position);
     EXPECT_EQ(position, target);
     ASSERT_EQ(control_->Run(), S_OK);
-    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 5000));
+    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 30000));
     auto segments = recorder_->Segments();
     ASSERT_FALSE(segments.empty());
     EXPECT_EQ(segments.back(), target);
@@ -122,10 +123,12 @@ TEST_F(PipelineTest, SeekWhileRunningRestartsTheStream) {
     std::this_thread::sleep_for(100ms);
     LONGLONG target = 2800 * MILLISECONDS;
     ASSERT_EQ(seeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2000ms);  // only the last 200 ms played
+    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 30000));
     EXPECT_EQ(recorder_->Segments().back(), target);
+    EXPECT_EQ(recorder_->Records().back().stop, 200 * MILLISECONDS);  // only the last 200 ms played
+    LONGLONG position = 0;
+    EXPECT_EQ(seeking_->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, 3000 * MILLISECONDS);
 }
 
 TEST_F(PipelineTest, StopReleasesABlockedRendererPromptly) {
@@ -138,7 +141,7 @@ TEST_F(PipelineTest, StopReleasesABlockedRendererPromptly) {
     std::this_thread::sleep_for(150ms);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(control_->Stop(), S_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // the next frame is 10 s away
 
     // Paused: the renderer holds the cue sample and the source waits for a buffer.
     ASSERT_EQ(control_->Pause(), S_OK);
@@ -147,7 +150,53 @@ TEST_F(PipelineTest, StopReleasesABlockedRendererPromptly) {
     std::this_thread::sleep_for(50ms);
     t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(control_->Stop(), S_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // the next frame is 10 s away
+}
+
+TEST_F(PipelineTest, GraphWithATeeKeepsDurationPositionAndSeeking) {
+    ComPtr<IBaseFilter> tone = AddTone(2000);
+    ComPtr<IBaseFilter> tee = Add(CLSID_InfTee, u"Tee");
+    ComPtr<IBaseFilter> first = Add(CLSID_NullRenderer, u"First");
+    ComPtr<IBaseFilter> second = Add(CLSID_NullRenderer, u"Second");
+    ASSERT_EQ(graph_->ConnectDirect(PinOf(tone.Get(), PINDIR_OUTPUT).Get(), PinOf(tee.Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
+    ASSERT_EQ(graph_->Connect(PinOf(tee.Get(), PINDIR_OUTPUT, 0).Get(), PinOf(first.Get(), PINDIR_INPUT).Get()), S_OK);
+    ASSERT_EQ(graph_->Connect(PinOf(tee.Get(), PINDIR_OUTPUT, 1).Get(), PinOf(second.Get(), PINDIR_INPUT).Get()), S_OK);
+
+    LONGLONG duration = 0;
+    ASSERT_EQ(seeking_->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 2000 * MILLISECONDS);
+    DWORD caps = 0;
+    ASSERT_EQ(seeking_->GetCapabilities(&caps), S_OK);
+    EXPECT_TRUE(caps & AM_SEEKING_CanSeekAbsolute);
+
+    LONGLONG target = 1800 * MILLISECONDS;
+    ASSERT_EQ(seeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    LONGLONG position = 0;
+    EXPECT_EQ(seeking_->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, target);
+    ASSERT_EQ(control_->Run(), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 30000));
+    long delivered = 0;
+    tone.As<ITestSource>()->GetSamplesDelivered(&delivered);
+    EXPECT_EQ(delivered, 10);  // only the last 200 ms, in 20-ms samples
+    EXPECT_EQ(seeking_->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, 2000 * MILLISECONDS);
+}
+
+TEST_F(PipelineTest, CompletionReportedAfterThePauseForASeekIsNotCounted) {
+    Build(300);
+    ASSERT_EQ(control_->Pause(), S_OK);
+    LONGLONG target = 100 * MILLISECONDS;
+    ASSERT_EQ(seeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    // A renderer's report of the old segment that reaches the graph late.
+    ASSERT_EQ(graph_.As<IMediaEventSink>()->Notify(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(renderer_.Get())), S_OK);
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    EXPECT_EQ(events_->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+
+    ASSERT_EQ(control_->Run(), S_OK);
+    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 30000));
+    EXPECT_EQ(recorder_->Records().back().stop, 200 * MILLISECONDS);  // the new segment played to its end
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/com/InProcessClasses.h"
 #include "platform/dshow/BaseRenderer.h"
 #include "platform/dshow/DShowErrors.h"
 #include "platform/dshow/MediaGuids.h"
@@ -142,3 +143,25 @@ private:
     std::vector<std::uint8_t> last_;
     int frames_ = 0;
 };
+
+// The catchers as registered renderers of normal merit, so that Render and
+// RenderFile find them as they would find the sound and video renderers.
+namespace testrenderers {
+
+inline CUnknown* CreatePcm(IUnknown*, HRESULT* phr) { return new CPcmCatcher(phr); }
+inline CUnknown* CreateRgb(IUnknown*, HRESULT* phr) { return new CRgbCatcher(phr); }
+
+inline const AMOVIESETUP_MEDIATYPE kPcmType{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM};
+inline const AMOVIESETUP_MEDIATYPE kRgbType{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24};
+inline const AMOVIESETUP_PIN kPcmPins[] = {{u"In", TRUE, FALSE, FALSE, FALSE, nullptr, nullptr, 1, &kPcmType}};
+inline const AMOVIESETUP_PIN kRgbPins[] = {{u"In", TRUE, FALSE, FALSE, FALSE, nullptr, nullptr, 1, &kRgbType}};
+inline const AMOVIESETUP_FILTER kPcmSetup{&CLSID_PcmCatcher, u"Test Audio Renderer", MERIT_NORMAL, 1, kPcmPins};
+inline const AMOVIESETUP_FILTER kRgbSetup{&CLSID_RgbCatcher, u"Test Video Renderer", MERIT_NORMAL, 1, kRgbPins};
+inline CFactoryTemplate kTemplates[] = {
+    {u"Test Audio Renderer", &CLSID_PcmCatcher, CreatePcm, nullptr, &kPcmSetup},
+    {u"Test Video Renderer", &CLSID_RgbCatcher, CreateRgb, nullptr, &kRgbSetup},
+};
+
+inline void Register() { com::RegisterInProcessClasses(kTemplates, 2); }
+
+}  // namespace testrenderers

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include "platform/net/OwnAddress.h"
+#include "platform/net/UdpSocket.h"
 #include "support/NetHosts.h"
 
 namespace {
@@ -16,23 +18,7 @@ namespace {
 constexpr const char* kGroup = "236.2.9.5";
 constexpr int kPort = 2099;
 
-int OpenReceiver() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    int one = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    int zero = 0;
-    setsockopt(s, IPPROTO_IP, IP_MULTICAST_ALL, &zero, sizeof zero);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(kPort);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
-    ip_mreq m{};
-    inet_pton(AF_INET, kGroup, &m.imr_multiaddr);
-    m.imr_interface.s_addr = htonl(INADDR_ANY);
-    if (setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) return -1;
-    return s;
-}
+int OpenReceiver() { return net::OpenGroupReceiver(net::ParseAddress(kGroup).value_or(0), kPort).Release(); }
 
 bool Receives(int s, std::string* text) {
     pollfd p{s, POLLIN, 0};
@@ -58,15 +44,9 @@ TEST(NetHosts, MulticastReachesOtherHostsNotTheSender) {
     }
     {
         NetHosts::Enter in(hosts, 0);
-        int s = socket(AF_INET, SOCK_DGRAM, 0);
-        unsigned char loop = 0;
-        setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(kPort);
-        inet_pton(AF_INET, kGroup, &to.sin_addr);
-        ASSERT_EQ(sendto(s, "hello", 5, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 5);
-        close(s);
+        net::UdpSocket s = net::OpenMulticastSender(1, false);
+        const std::uint8_t hello[] = {'h', 'e', 'l', 'l', 'o'};
+        ASSERT_EQ(s.SendTo(hello, {net::ParseAddress(kGroup).value_or(0), kPort}), net::SendResult::Sent);
     }
     std::string text;
     EXPECT_TRUE(Receives(recv[1], &text));

@@ -135,6 +135,8 @@ TEST_F(AudioRendererTest, IsTheGraphClockAndNeverRunsBackwards) {
     ComPtr<IReferenceClock> graphClock;
     ASSERT_EQ(graph_.As<IMediaFilter>()->GetSyncSource(graphClock.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(graphClock.Get(), renderer.As<IReferenceClock>().Get());
+    // The clock is part of the renderer object.
+    EXPECT_EQ(graphClock.As<IBaseFilter>().Get(), renderer.Get());
     // Stopped, the clock goes on with the system clock.
     REFERENCE_TIME a = 0, b = 0;
     graphClock->GetTime(&a);
@@ -152,16 +154,18 @@ TEST_F(AudioRendererTest, IsTheGraphClockAndNeverRunsBackwards) {
     EXPECT_GE(c, b + 20 * MILLISECONDS);
 }
 
-TEST_F(AudioRendererTest, MissingDeviceFailsThePause) {
+TEST_F(AudioRendererTest, MissingDeviceRefusesTheConnection) {
     HRESULT hr = S_OK;
     auto* r = new sound::CAudioRenderer("hw:97,0", nullptr, &hr);
     ComPtr<IBaseFilter> renderer = Hold(r);
     ComPtr<IBaseFilter> tone = AddTone(100);
     ASSERT_TRUE(SUCCEEDED(graph_->AddFilter(renderer.Get(), u"Missing")));
-    ASSERT_EQ(graph_->ConnectDirect(PinOf(tone.Get(), PINDIR_OUTPUT).Get(), PinOf(renderer.Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
-    EXPECT_TRUE(FAILED(control_->Pause()));
+    EXPECT_EQ(graph_->ConnectDirect(PinOf(tone.Get(), PINDIR_OUTPUT).Get(), PinOf(renderer.Get(), PINDIR_INPUT).Get(), nullptr),
+              VFW_E_NO_AUDIO_HARDWARE);
     EXPECT_FALSE(r->LastError().empty());
-    control_->Stop();
+    // The device's own configuration plays 8 kHz mono as well.
+    ComPtr<IBaseFilter> good = Add(CLSID_DSoundRender, u"Default");
+    EXPECT_EQ(graph_->ConnectDirect(PinOf(tone.Get(), PINDIR_OUTPUT).Get(), PinOf(good.Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
 }
 
 TEST_F(AudioRendererTest, CaptureFromTheDeviceGivesItsTone) {
@@ -206,6 +210,45 @@ TEST_F(AudioRendererTest, CaptureFromTheDeviceGivesItsTone) {
     ASSERT_GE(got.size(), 88200u);
     EXPECT_TRUE(std::equal(tone.begin(), tone.begin() + 88200, got.begin()));
     EXPECT_NEAR(MeasureFrequencyS16(got, 22050, 2), 660.0, 3.0);
+}
+
+TEST_F(AudioRendererTest, CaptureInTheFormatTheStreamConfigurationSets) {
+    struct Case {
+        unsigned rate, channels;
+    } cases[] = {{8000, 1}, {44100, 2}};
+    for (const Case& c : cases) {
+        const auto tone = MakeToneS16(c.rate, c.channels, 500.0, 1.5);
+        alsa_->SetCaptureData(tone);
+        ComPtr<IBaseFilter> capture = Add(CLSID_AudioRecord, u"Capture");
+        ComPtr<IPin> out = PinOf(capture.Get(), PINDIR_OUTPUT);
+        CMediaType wanted = MakeAudioType(MakePcmWaveFormat(c.rate, static_cast<WORD>(c.channels), 16));
+        ASSERT_EQ(out.As<IAMStreamConfig>()->SetFormat(&wanted), S_OK);
+        ComPtr<IBaseFilter> grabber = Add(CLSID_SampleGrabber, u"Grabber");
+        ComPtr<IBaseFilter> sink = Add(CLSID_NullRenderer, u"Null");
+        ASSERT_EQ(graph_->ConnectDirect(out.Get(), PinOf(grabber.Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
+        ASSERT_EQ(graph_->ConnectDirect(PinOf(grabber.Get(), PINDIR_OUTPUT).Get(), PinOf(sink.Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
+        Collector collector;
+        grabber.As<ISampleGrabber>()->SetCallback(&collector, 1);
+        const std::size_t second = c.rate * c.channels * 2;
+        ASSERT_TRUE(SUCCEEDED(control_->Run()));
+        EXPECT_TRUE(collector.WaitFor(second));
+        control_->Stop();
+        grabber.As<ISampleGrabber>()->SetCallback(nullptr, 1);
+        {
+            std::lock_guard lock(collector.mutex);
+            ASSERT_GE(collector.bytes.size(), second) << c.rate;
+            EXPECT_TRUE(std::equal(tone.begin(), tone.begin() + static_cast<long>(second), collector.bytes.begin())) << c.rate;
+        }
+        for (const char16_t* name : {u"Capture", u"Grabber", u"Null"}) {
+            ComPtr<IBaseFilter> f;
+            graph_->FindFilterByName(name, f.ReleaseAndGetAddressOf());
+            graph_->RemoveFilter(f.Get());
+        }
+    }
+    // Formats the device layer cannot take are refused.
+    ComPtr<IBaseFilter> capture = Create(CLSID_AudioRecord);
+    CMediaType odd = MakeAudioType(MakePcmWaveFormat(22050, 2, 12));
+    EXPECT_EQ(PinOf(capture.Get(), PINDIR_OUTPUT).As<IAMStreamConfig>()->SetFormat(&odd), VFW_E_INVALIDMEDIATYPE);
 }
 
 WString NamesOf(REFCLSID category) {

@@ -23,6 +23,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/net/OwnAddress.h"
+#include "platform/net/UdpSocket.h"
 #include "StationFixtures.h"
 #include "platform/ini/Profile.h"
 #include "platform/win/Messages.h"
@@ -44,18 +46,9 @@ constexpr auto kStartTime = 60s;  // generous: sanitizer builds start slowly
 class CommandListener {
 public:
     CommandListener() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        int on = 1, off = 0;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(2070);
-        ip_mreqn join{};
         const std::string group = "236.2.5." + std::to_string(kClassroom);
-        ::inet_pton(AF_INET, group.c_str(), &join.imr_multiaddr);
-        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-              ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) == 0;
+        fd_ = net::OpenGroupReceiver(net::ParseAddress(group).value_or(0), 2070).Release();
+        ok_ = fd_ >= 0;
     }
     ~CommandListener() { ::close(fd_); }
     bool Ok() const { return ok_; }

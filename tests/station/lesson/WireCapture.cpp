@@ -1,3 +1,5 @@
+#include "platform/net/OwnAddress.h"
+#include "platform/net/UdpSocket.h"
 #include "WireCapture.h"
 
 #include <arpa/inet.h>
@@ -18,26 +20,7 @@ namespace {
 constexpr char kMarker[] = "LXMARKER";
 
 int OpenListener(const std::string& group, std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    int size = 4 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    int off = 0;
-    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
-    ip_mreqn join{};
-    inet_pton(AF_INET, group.c_str(), &join.imr_multiaddr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return net::OpenGroupReceiver(net::ParseAddress(group).value_or(0), port, 0, 4 << 20).Release();
 }
 
 }  // namespace

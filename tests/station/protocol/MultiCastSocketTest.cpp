@@ -19,6 +19,8 @@
 #include "station/protocol/ControlPackets.h"
 #include "station/protocol/MediaPackets.h"
 #include "station/protocol/SocketSupport.h"
+#include "platform/net/OwnAddress.h"
+#include "platform/net/UdpSocket.h"
 #include "support/NetHosts.h"
 
 using namespace classroom;
@@ -40,21 +42,8 @@ protected:
 
 // A plain receiving socket joined to group:port in the current namespace.
 int RawReceiver(const char* group, int port) {
-    int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    int big = 1 << 20;
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
-    ip_mreq m{};
-    inet_pton(AF_INET, group, &m.imr_multiaddr);
-    m.imr_interface.s_addr = htonl(INADDR_ANY);
-    if (setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) return -1;
-    return s;
+    return net::OpenGroupReceiver(net::ParseAddress(group).value_or(0), static_cast<std::uint16_t>(port), 0, 1 << 20)
+        .Release();
 }
 
 // Sizes of the datagrams that arrive within the wait.
