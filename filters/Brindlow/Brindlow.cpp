@@ -156,7 +156,7 @@ HRESULT CBrindlow::Transform(IMediaSample* sample) {
     }
     if (clearTime) sample->SetTime(nullptr, nullptr);
     if (bmp.on && m_nSample == bmpSample) {
-        if (auto file = BitmapFile(InputPin()->CurrentMediaType(), bytes)) ReplaceFile(TracerNativePath(bmp.path.c_str()), *file);
+        if (auto file = BitmapFile(In()->CurrentMediaType(), bytes)) ReplaceFile(TracerNativePath(bmp.path.c_str()), *file);
     }
     if (rate.on) {
         if (m_nSample == 0) {
@@ -179,21 +179,29 @@ HRESULT CBrindlow::StartStreaming() {
         m_mediaFormat.on = 0;  // once per setting
     }
     if (format.on) {
-        const CMediaType& mt = InputPin()->CurrentMediaType();
+        const CMediaType& mt = In()->CurrentMediaType();
         ReplaceFile(TracerNativePath(format.path.c_str()), std::span<const std::uint8_t>(mt.pbFormat, mt.pbFormat ? mt.cbFormat : 0));
     }
     if (m_pTracerWindow) {
         m_pTracerWindow->Show(true, true);
-        LONGLONG stop = 0;
-        const char16_t* failure = nullptr;
-        if (auto seeking = UpstreamSeeking(&failure); !seeking || FAILED(seeking->GetStopPosition(&stop))) stop = 0;
-        m_pTracerWindow->StartStreaming(stop);
+        m_pTracerWindow->StartStreaming(m_nProgressRange);
     }
     return S_OK;
 }
 
+HRESULT CBrindlow::Pause() {
+    // The upstream stop position, asked before the filter locks are taken.
+    if (IsStopped()) {
+        LONGLONG stop = 0;
+        const char16_t* failure = nullptr;
+        if (auto seeking = UpstreamSeeking(&failure); !seeking || FAILED(seeking->GetStopPosition(&stop))) stop = 0;
+        m_nProgressRange = stop;
+    }
+    return CTransInPlaceFilter::Pause();
+}
+
 HRESULT CBrindlow::Stop() {
-    if (InputPin()->IsConnected() && OutputPin()->IsConnected()) {
+    if (m_pInput && In()->IsConnected() && Out()->IsConnected()) {
         // Release a sample held by single step or the stall before the pins stop.
         {
             CAutoLock lock(&m_csSettings);
@@ -329,7 +337,8 @@ HRESULT CBrindlow::StepSample() {
 // --- graph tools ---
 
 ComPtr<IMediaSeeking> CBrindlow::UpstreamSeeking(const char16_t** failure) {
-    IPin* upstream = InputPin()->GetConnected();
+    GetPin(0);
+    IPin* upstream = In()->GetConnected();
     if (!upstream) {
         *failure = u"Failed: Input pin not connected!";
         return nullptr;
@@ -345,8 +354,6 @@ ComPtr<IMediaSeeking> CBrindlow::UpstreamSeeking(const char16_t** failure) {
 HRESULT CBrindlow::ShowPosition() {
     WString text;
     {
-        CAutoLock settings(&m_csSettings);
-        CAutoLock filter(&m_csFilter);
         const char16_t* failure = nullptr;
         auto seeking = UpstreamSeeking(&failure);
         if (!seeking) {
@@ -368,8 +375,6 @@ HRESULT CBrindlow::ShowPosition() {
 HRESULT CBrindlow::ResetPosition() {
     WString text;
     {
-        CAutoLock settings(&m_csSettings);
-        CAutoLock filter(&m_csFilter);
         const char16_t* failure = nullptr;
         auto seeking = UpstreamSeeking(&failure);
         if (!seeking) {
@@ -388,7 +393,6 @@ HRESULT CBrindlow::ResetPosition() {
 HRESULT CBrindlow::ResetGraph() {
     WString text;
     {
-        CAutoLock settings(&m_csSettings);
         ComPtr<IMediaSeeking> seeking;
         IFilterGraph* graph = GetFilterGraph();
         if (!graph || graph->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress()) != S_OK || !seeking) {
@@ -457,23 +461,27 @@ HRESULT CBrindlow::GetGraph(IFilterGraph** graph) {
 }
 
 HRESULT CBrindlow::SetOutputType(const AM_MEDIA_TYPE* type) {
-    CAutoLock lock(&m_csOutput);
+    GetPin(0);
     if (!IsStopped()) return E_UNEXPECTED;
+    // The pins are asked without the type lock: their checks come back to CheckInputType.
     if (type) {
-        if (IPin* upstream = InputPin()->GetConnected(); upstream && upstream->QueryAccept(type) != S_OK) {
+        if (IPin* upstream = In()->GetConnected(); upstream && upstream->QueryAccept(type) != S_OK) {
             ShowHostMessageBox(u"Upstream filter cannot provide this type", u"Format Selection", kWarning);
             return VFW_E_TYPE_NOT_ACCEPTED;
         }
-        if (IPin* downstream = OutputPin()->GetConnected(); downstream && downstream->QueryAccept(type) != S_OK) {
+        if (IPin* downstream = Out()->GetConnected(); downstream && downstream->QueryAccept(type) != S_OK) {
             ShowHostMessageBox(u"Downstream filter cannot accept this type", u"Format Selection", kWarning);
             return VFW_E_TYPE_NOT_ACCEPTED;
         }
-        m_mtOutput = *type;
-    } else {
-        m_mtOutput = CMediaType();
     }
-    if (InputPin()->IsConnected() && m_mtOutput.majortype != GUID_NULL && !(InputPin()->CurrentMediaType() == m_mtOutput)) {
-        if (IFilterGraph* graph = GetFilterGraph()) graph->Reconnect(InputPin());
+    bool reconnect;
+    {
+        CAutoLock lock(&m_csOutput);
+        m_mtOutput = type ? CMediaType(*type) : CMediaType();
+        reconnect = In()->IsConnected() && m_mtOutput.majortype != GUID_NULL && !(In()->CurrentMediaType() == m_mtOutput);
+    }
+    if (reconnect) {
+        if (IFilterGraph* graph = GetFilterGraph()) graph->Reconnect(In());
     }
     return S_OK;
 }
@@ -487,7 +495,8 @@ HRESULT CBrindlow::GetOutputType(const AM_MEDIA_TYPE** type) {
 
 HRESULT CBrindlow::GetUpstreamPin(IPin** pin) {
     if (!pin) return E_POINTER;
-    *pin = InputPin()->GetConnected();
+    GetPin(0);
+    *pin = In()->GetConnected();
     if (*pin) (*pin)->AddRef();
     return S_OK;
 }

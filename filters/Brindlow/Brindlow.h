@@ -48,6 +48,7 @@ public:
     HRESULT Transform(IMediaSample* sample) override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT StartStreaming() override;
+    HRESULT Pause() override;
     HRESULT Stop() override;
     HRESULT JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
 
@@ -106,6 +107,9 @@ private:
     };
     static HRESULT SetOutput(FileOutput& out, int on, const char* path);
     static HRESULT GetOutput(const FileOutput& out, int* on, char* path);
+    // The pins without the filter lock GetPin takes (made by the first GetPin).
+    CTransInPlaceInputPin* In() { return static_cast<CTransInPlaceInputPin*>(m_pInput); }
+    CTransInPlaceOutputPin* Out() { return static_cast<CTransInPlaceOutputPin*>(m_pOutput); }
     // The upstream pin's seeking interface, or the text of the failure.
     ComPtr<IMediaSeeking> UpstreamSeeking(const char16_t** failure);
 
@@ -123,6 +127,7 @@ private:
     FileOutput m_frameRate{0, "C:\\framerate.txt"};
     std::int64_t m_dwFirstSampleTime = 0;  // ms of sample 0 (streaming thread)
     std::unique_ptr<CTracerWindow> m_pTracerWindow;
+    std::atomic<std::int64_t> m_nProgressRange{0};  // upstream stop position at the start
     int m_bNoSeeking = 0;
     std::atomic<int> m_bStepMode{0};
     Event m_hStepEvent{false, false};
