@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -377,6 +379,48 @@ TEST_F(TracerPagesTest, OutputPageChoosesTheTypeAndIsDisabledWhileRunning) {
     apply->click();
     output_->GetOutputType(&chosen);
     EXPECT_EQ(chosen->majortype, GUID_NULL);
+}
+
+}  // namespace
+
+namespace {
+
+// The tracer window of a Qt host: made on the user-interface thread when the
+// tracer joins a graph, shown at the start, filled with the last sample.
+TEST_F(TracerPagesTest, TracerWindowShowsTheLastSample) {
+    source_ = Pattern(32, 24, 400);
+    sink_ = Create(CLSID_NullRenderer);
+    g_->Add(source_.Get(), u"Pattern");
+    g_->Add(sink_.Get(), u"Null Renderer");
+    ASSERT_EQ(g_->Connect(source_.Get(), tracer_.Get()), S_OK);
+    ASSERT_EQ(g_->Connect(tracer_.Get(), sink_.Get()), S_OK);
+    ASSERT_EQ(g_->control->Run(), S_OK);
+    QDialog* window = nullptr;
+    QLabel* samples = nullptr;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "tracerWindow" && w->isVisible()) window = static_cast<QDialog*>(w);
+        samples = window ? window->findChild<QLabel*>("samples") : nullptr;
+        if (samples && samples->text() == "10") break;
+    }
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), "Filter Tracer Ver 1.0");
+    ASSERT_TRUE(samples);
+    EXPECT_EQ(samples->text(), "10");
+    EXPECT_EQ(window->findChild<QLabel*>("actualSize")->text(), "0X00000900");
+    EXPECT_EQ(window->findChild<QLabel*>("endTime")->text(), "0.4000000");
+    EXPECT_EQ(window->findChild<QLabel*>("streamId")->text(), "Media");
+    EXPECT_EQ(window->findChild<QProgressBar*>("progress")->value(), 100);
+    int visible = 0;
+    settings_->IsTracerWindowVisible(&visible);
+    EXPECT_EQ(visible, 1);
+    EXPECT_TRUE(window->grab().save(QString::fromStdString(ArtifactsFolder() + "/brindlow-tracer-window.png")));
+    g_->control->Stop();
+    settings_->ShowTracerWindow(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace
