@@ -9,3 +9,12 @@ elseif(LX_SANITIZE STREQUAL "thread")
 elseif(NOT LX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "LX_SANITIZE must be empty, address or thread")
 endif()
+
+# The fuzz build instruments every library for coverage, so the fuzzers see
+# the code under test, not only their own harness.
+if(LX_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "LX_BUILD_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

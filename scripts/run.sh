@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Builds and starts the teacher station from build/program.
+# Builds and starts the teacher station from build/program. Builds only what
+# the program folder holds (program, plug-ins, stand-ins, registration tool),
+# not the tests or benchmarks; a tree configured before is not configured
+# again (delete build/ to start afresh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/lexaria-ccache}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
-ninja -C build
+if [[ ! -f build/build.ninja ]]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLX_BUILD_TESTS=OFF -DLX_BUILD_BENCH=OFF \
+    > build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
+fi
+ninja -C build lx_program
 
 # Register every plug-in of the program folder that has classes to register
 # (the outside-library stand-ins have none).

@@ -53,9 +53,11 @@ if [[ "${LX_SKIP_SANITIZERS:-0}" != "1" ]]; then
   scripts/netns-run.sh ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L tsan --timeout 900
 
   if ls fuzz/*/CMakeLists.txt > /dev/null 2>&1; then
+  # Every library instrumented for coverage, optimised; each target 20 s
+  # (LX_FUZZ_SECONDS), seeds and dictionary from its folder under fuzz/.
   step "Fuzz targets (bounded time)"
   mkdir -p build-fuzz
-  configure build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DLX_BUILD_FUZZ=ON -DLX_BUILD_TESTS=ON -DLX_BUILD_BENCH=OFF -DLX_SANITIZE=address
   ninja -C build-fuzz -j "$JOBS" lx_fuzz_targets
   scripts/netns-run.sh ctest --test-dir build-fuzz --output-on-failure -j "$JOBS" -L fuzz --timeout 900

@@ -28,6 +28,7 @@ CMarrowick::CMarrowick(IUnknown* outer, HRESULT* phr)
 CMarrowick::~CMarrowick() {
     CAutoLock lock(&m_lock);
     m_wavFile.Close();
+    m_player.Close();
 }
 
 CUnknown* CMarrowick::CreateInstance(IUnknown* outer, HRESULT* phr) {
@@ -55,6 +56,17 @@ void CMarrowick::CreateRecordLocked() {
     m_wavFile.Create(m_recordPath.c_str(), wfx);
 }
 
+// The player's buffer: bufferMs of the format, in whole frames. Failures
+// leave the stream running without monitoring.
+void CMarrowick::OpenPlayerLocked() {
+    if (!m_bPlay || !m_bKnownType) {
+        m_player.Close();
+        return;
+    }
+    const std::uint64_t bytes = std::uint64_t(std::max(m_nBufferMs, 0)) * m_wfx.nAvgBytesPerSec / 1000;
+    m_player.Open(&m_wfx, static_cast<std::uint32_t>(bytes - bytes % m_wfx.nBlockAlign));
+}
+
 HRESULT CMarrowick::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) {
     if (const auto wfx = Pcm8Or16FormatOf(pmt)) {
         CAutoLock lock(&m_lock);
@@ -64,6 +76,7 @@ HRESULT CMarrowick::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt)
         m_bKnownType = true;
         m_nPreset = PcmPresetIndex(*wfx);
         if (changed || !m_wavFile.IsOpen()) CreateRecordLocked();
+        if (changed || m_bPlay != (m_player.GetBufferBytes() != 0)) OpenPlayerLocked();
     }
     // The base class stores the type; the in-place output pin reconnects the
     // input when the type set on the output differs from it.
@@ -92,8 +105,36 @@ HRESULT CMarrowick::Transform(IMediaSample* sample) {
     }
     if (!play) return S_OK;
     if (!passThrough) sample->SetActualDataLength(0);
+    if (length > 0) m_player.Feed(data, static_cast<std::uint32_t>(length));
     m_bFirstSample = false;
     return S_OK;
+}
+
+HRESULT CMarrowick::Run(REFERENCE_TIME tStart) {
+    const HRESULT hr = CTransInPlaceFilter::Run(tStart);
+    if (FAILED(hr)) return hr;
+    CAutoLock lock(&m_lock);
+    if (m_bPlay) {
+        // Monitoring asked for after the type was set: the player opens now.
+        if (m_player.GetBufferBytes() == 0) OpenPlayerLocked();
+        m_player.Play();
+    }
+    m_bFirstSample = true;
+    return hr;
+}
+
+HRESULT CMarrowick::Pause() {
+    const HRESULT hr = CTransInPlaceFilter::Pause();
+    CAutoLock lock(&m_lock);
+    if (m_bPlay) m_player.Stop();
+    return hr;
+}
+
+HRESULT CMarrowick::Stop() {
+    const HRESULT hr = CTransInPlaceFilter::Stop();
+    CAutoLock lock(&m_lock);
+    if (m_bPlay) m_player.Stop();
+    return hr;
 }
 
 HRESULT CMarrowick::SetSink(CRingBuffer* sink) {
@@ -141,8 +182,21 @@ HRESULT CMarrowick::SetBufferMs(int ms) {
     return S_OK;
 }
 
-HRESULT CMarrowick::SetVolume(long) { return S_OK; }
+HRESULT CMarrowick::SetVolume(long volume) {
+    CAutoLock lock(&m_lock);
+    m_player.SetVolume(volume);
+    return S_OK;
+}
 
-HRESULT CMarrowick::SetLowDelay(BOOL) { return S_OK; }
+HRESULT CMarrowick::SetLowDelay(BOOL lowDelay) {
+    CAutoLock lock(&m_lock);
+    m_player.m_bLowDelay = lowDelay ? 1 : 0;
+    return S_OK;
+}
 
-HRESULT CMarrowick::SetTargetDelay(int) { return S_OK; }
+HRESULT CMarrowick::SetTargetDelay(int ms) {
+    CAutoLock lock(&m_lock);
+    m_player.m_bDelayControl = 1;
+    m_player.m_nTargetDelayMs = ms;
+    return S_OK;
+}

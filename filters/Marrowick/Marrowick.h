@@ -1,10 +1,13 @@
 // CMarrowick ("Advanced Kestrune"): an in-place audio filter that lets PCM
-// pass while it copies every sample into the program's ring buffer and,
-// while recording, appends it to a WAV file written in the connected format.
+// pass while it copies every sample into the program's ring buffer, while
+// recording appends it to a WAV file written in the connected format, and
+// while monitoring plays it through its own stream player (with or without
+// letting it go on downstream).
 #pragma once
 #include <atomic>
 
 #include "filters/Marrowick/IMarrowick.h"
+#include "filters/common/CDSoundStreamPlayer.h"
 #include "media/wave/CWaveFile.h"
 #include "platform/dshow/TransInPlaceFilter.h"
 
@@ -23,6 +26,9 @@ public:
     HRESULT CheckInputType(const CMediaType* mtIn) override;
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
     HRESULT Transform(IMediaSample* sample) override;
+    HRESULT Run(REFERENCE_TIME tStart) override;
+    HRESULT Pause() override;
+    HRESULT Stop() override;
 
     // IMarrowick
     HRESULT SetSink(CRingBuffer* sink) override;
@@ -41,6 +47,7 @@ public:
 
 private:
     void CreateRecordLocked();
+    void OpenPlayerLocked();
 
     CCritSec m_lock;      // settings, the format and the recording
     CCritSec m_csSink;    // the sink pointer while it is written to
@@ -56,4 +63,5 @@ private:
     WString m_recordPath;
     std::atomic<bool> m_bRecording{false};
     CWaveFile m_wavFile;
+    CDSoundStreamPlayer m_player;
 };

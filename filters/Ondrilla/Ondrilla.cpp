@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "filters/common/PcmFormat.h"
 #include "platform/dshow/EventCodes.h"
@@ -61,14 +62,12 @@ HRESULT COndrillaInputPin::EndOfStream() {
     bool running = false;
     {
         CAutoLock lock(&m_pOndrilla->m_lock);
-        if (IsFlushing()) return S_OK;
-        running = !m_pOndrilla->IsStopped();
+        if (IsFlushing() || m_pOndrilla->IsStopped()) return S_OK;
+        running = m_pOndrilla->State() == State_Running;
+        if (!running) m_pOndrilla->m_bCompletePending = true;
         m_pOndrilla->EndStream();
     }
-    if (running) {
-        m_pOndrilla->NotifyEvent(EC_COMPLETE, S_OK,
-                                 reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_pOndrilla)));
-    }
+    if (running) m_pOndrilla->NotifyComplete();
     return CBaseInputPin::EndOfStream();
 }
 
@@ -96,6 +95,28 @@ HRESULT COndrilla::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 }
 
 CBasePin* COndrilla::GetPin(int n) { return n == 0 ? m_pPin.get() : nullptr; }
+
+void COndrilla::NotifyComplete() {
+    NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
+}
+
+HRESULT COndrilla::Run(REFERENCE_TIME tStart) {
+    bool pending = false;
+    {
+        CAutoLock lock(&m_lock);
+        const HRESULT hr = CBaseFilter::Run(tStart);
+        if (FAILED(hr)) return hr;
+        pending = std::exchange(m_bCompletePending, false);
+    }
+    if (pending) NotifyComplete();
+    return S_OK;
+}
+
+HRESULT COndrilla::Stop() {
+    CAutoLock lock(&m_lock);
+    m_bCompletePending = false;
+    return CBaseFilter::Stop();
+}
 
 HRESULT COndrilla::OpenOutput(const char16_t* path, Event* done) {
     if (!path || !*path) return E_INVALIDARG;

@@ -2,7 +2,8 @@
 // "Scope Input Pin" that writes the amplitude envelope of what it receives
 // (Envelope.h), one byte per ten milliseconds, to a raw file, and sets the
 // caller's event at the end of the stream. Samples are taken as fast as they
-// come (no clock).
+// come (no clock), paused or running; the graph is told of the end
+// (EC_COMPLETE) once the filter runs.
 #pragma once
 #include <cstdio>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     const AMOVIESETUP_FILTER* GetSetupData() override { return &g_OndrillaSetup; }
     int GetPinCount() override { return 1; }
+    HRESULT Run(REFERENCE_TIME tStart) override;
+    HRESULT Stop() override;
     CBasePin* GetPin(int n) override;
 
     // IOndrilla
@@ -53,6 +56,7 @@ private:
     void SetFormat(const WAVEFORMATEX& wfx);
     void Analyse(std::span<const std::uint8_t> data);
     void EndStream();
+    void NotifyComplete();
 
     CCritSec m_lock;  // filter, pin and file
     std::unique_ptr<COndrillaInputPin> m_pPin;
@@ -62,4 +66,6 @@ private:
     std::FILE* m_pFile = nullptr;
     Event* m_pDone = nullptr;
     bool m_bEnded = false;
+    // The end of the stream came while paused: the graph hears of it at Run.
+    bool m_bCompletePending = false;
 };

@@ -32,7 +32,7 @@ const AMOVIESETUP_FILTER g_QuillmereSetup = {&CLSID_Quillmere, u"Advanced AudioE
 
 CQuillmere::CQuillmere(IUnknown* outer, HRESULT*) : CTransformFilter("Quillmere", outer, CLSID_Quillmere) {}
 
-CQuillmere::~CQuillmere() = default;
+CQuillmere::~CQuillmere() { m_player.Close(); }
 
 CUnknown* CQuillmere::CreateInstance(IUnknown* outer, HRESULT* phr) {
     auto* filter = new (std::nothrow) CQuillmere(outer, phr);
@@ -76,13 +76,19 @@ HRESULT CQuillmere::GetMediaType(int position, CMediaType* pmt) {
 HRESULT CQuillmere::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) {
     if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
     if (!allocator || !props) return E_POINTER;
+    // At least 122,880 bytes, and never less than an input buffer, so that a
+    // sample passing unchanged always fits whole.
+    long size = kOutputBufferBytes;
+    ALLOCATOR_PROPERTIES upstream{};
+    if (m_pInput->Allocator() && SUCCEEDED(m_pInput->Allocator()->GetProperties(&upstream)))
+        size = std::max(size, upstream.cbBuffer);
     props->cBuffers = std::max(props->cBuffers, 1L);
-    props->cbBuffer = std::max(props->cbBuffer, kOutputBufferBytes);
+    props->cbBuffer = std::max(props->cbBuffer, size);
     props->cbAlign = std::max(props->cbAlign, 1L);
     ALLOCATOR_PROPERTIES actual;
     const HRESULT hr = allocator->SetProperties(props, &actual);
     if (FAILED(hr)) return hr;
-    if (actual.cBuffers < 1 || actual.cbBuffer < kOutputBufferBytes) return E_FAIL;
+    if (actual.cBuffers < 1 || actual.cbBuffer < size) return E_FAIL;
     return S_OK;
 }
 
@@ -93,12 +99,15 @@ HRESULT CQuillmere::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt)
         m_nBlockAlign = wfx->nBlockAlign;
         m_nChannels = wfx->nChannels;
         if (direction == PINDIR_INPUT) m_tempoPitch.SetFormat(static_cast<int>(wfx->nSamplesPerSec), wfx->nChannels);
+        CAutoLock lock(&m_lock);
+        const bool changed = !m_bKnownType || std::memcmp(&m_wfx, &*wfx, sizeof m_wfx) != 0;
+        m_wfx = *wfx;
+        m_bKnownType = true;
+        if (changed || m_bPlay != (m_player.GetBufferBytes() != 0)) OpenPlayerLocked();
     }
-    // A new input type while the output is connected with another: the
-    // output connects again with the new type.
-    if (direction == PINDIR_INPUT && pmt && m_pOutput && m_pOutput->IsConnected() &&
-        m_pOutput->CurrentMediaType() != *pmt)
-        ReconnectPin(m_pOutput, pmt);
+    // Input and output always carry one type: the input pin refuses a type
+    // the connected output cannot carry (CheckTransform), so no reconnection
+    // is ever needed here.
     return S_OK;
 }
 
@@ -148,9 +157,47 @@ HRESULT CQuillmere::Transform(IMediaSample* in, IMediaSample* out) {
     }
     if (play) {
         if (!passThrough) out->SetActualDataLength(0);
+        if (length > 0) m_player.Feed(output.data(), static_cast<std::uint32_t>(length));
         m_bFirstSample = false;
     }
     return S_OK;
+}
+
+// The player's buffer: bufferMs of the format, in whole frames. Failures
+// leave the stream running without monitoring.
+void CQuillmere::OpenPlayerLocked() {
+    if (!m_bPlay || !m_bKnownType) {
+        m_player.Close();
+        return;
+    }
+    const std::uint64_t bytes = std::uint64_t(std::max(m_nBufferMs, 0)) * m_wfx.nAvgBytesPerSec / 1000;
+    m_player.Open(&m_wfx, static_cast<std::uint32_t>(bytes - bytes % m_wfx.nBlockAlign));
+}
+
+HRESULT CQuillmere::Run(REFERENCE_TIME tStart) {
+    const HRESULT hr = CTransformFilter::Run(tStart);
+    if (FAILED(hr)) return hr;
+    CAutoLock lock(&m_lock);
+    if (m_bPlay) {
+        if (m_player.GetBufferBytes() == 0) OpenPlayerLocked();
+        m_player.Play();
+    }
+    m_bFirstSample = true;
+    return hr;
+}
+
+HRESULT CQuillmere::Pause() {
+    const HRESULT hr = CTransformFilter::Pause();
+    CAutoLock lock(&m_lock);
+    if (m_bPlay) m_player.Stop();
+    return hr;
+}
+
+HRESULT CQuillmere::Stop() {
+    const HRESULT hr = CTransformFilter::Stop();
+    CAutoLock lock(&m_lock);
+    if (m_bPlay) m_player.Stop();
+    return hr;
 }
 
 HRESULT CQuillmere::EndOfStream() {
@@ -199,15 +246,29 @@ HRESULT CQuillmere::SetBufferMs(int ms) {
     return S_OK;
 }
 
-HRESULT CQuillmere::SetVolume(long) { return S_OK; }
+HRESULT CQuillmere::SetVolume(long volume) {
+    CAutoLock lock(&m_lock);
+    m_player.SetVolume(volume);
+    return S_OK;
+}
 
-HRESULT CQuillmere::SetLowDelay(BOOL) { return S_OK; }
+HRESULT CQuillmere::SetLowDelay(BOOL lowDelay) {
+    CAutoLock lock(&m_lock);
+    m_player.m_bLowDelay = lowDelay ? 1 : 0;
+    return S_OK;
+}
 
-HRESULT CQuillmere::SetTargetDelay(int) { return S_OK; }
+HRESULT CQuillmere::SetTargetDelay(int ms) {
+    CAutoLock lock(&m_lock);
+    m_player.m_bDelayControl = 1;
+    m_player.m_nTargetDelayMs = ms;
+    return S_OK;
+}
 
 HRESULT CQuillmere::GetDelay(int* ms) {
     if (!ms) return E_POINTER;
-    *ms = m_nLeadMs;
+    CAutoLock lock(&m_lock);
+    *ms = m_bPlay ? m_player.QueuedMs() : m_nLeadMs.load();
     return S_OK;
 }
 

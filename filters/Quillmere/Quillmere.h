@@ -1,13 +1,17 @@
 // CQuillmere ("Advanced AudioEffect"): a transform with pins "Input" and
 // "Output" that changes the tempo and the pitch of 16-bit PCM (TempoPitch.h),
-// copies the incoming audio into the program's ring buffer, and measures how
-// far each sample is ahead of the stream time. 8-bit audio, and audio at
-// tempo and pitch 1.0, pass unchanged. At the end of the stream the
-// pipeline's last frames are delivered; a flush or a stop drops them.
+// copies the incoming audio into the program's ring buffer, can monitor the
+// result through its own stream player, and measures how far each sample is
+// ahead of the stream time. 8-bit audio, and audio at
+// tempo and pitch 1.0, pass unchanged. Output buffers are at least 122,880
+// bytes and at least as large as the input's; with tempo and pitch, what does
+// not fit stays in the pipeline for the next sample. At the end of the
+// stream the pipeline's last frames are delivered; a flush or a stop drops them.
 #pragma once
 #include <atomic>
 
 #include "filters/Quillmere/IQuillmere.h"
+#include "filters/common/CDSoundStreamPlayer.h"
 #include "filters/Quillmere/TempoPitch.h"
 #include "platform/dshow/TransformFilter.h"
 
@@ -35,6 +39,9 @@ public:
     HRESULT EndOfStream() override;
     HRESULT BeginFlush() override;
     HRESULT StopStreaming() override;
+    HRESULT Run(REFERENCE_TIME tStart) override;
+    HRESULT Pause() override;
+    HRESULT Stop() override;
 
     // IQuillmere
     HRESULT SetSink(CRingBuffer* sink) override;
@@ -49,6 +56,7 @@ public:
 
 private:
     bool Stretching() const;
+    void OpenPlayerLocked();
 
     CCritSec m_lock;      // the settings below
     CCritSec m_csSink;    // the sink pointer while it is written to
@@ -63,4 +71,7 @@ private:
     std::atomic<int> m_nBytesPerSample{0};
     std::atomic<int> m_nBlockAlign{0};
     std::atomic<int> m_nChannels{0};
+    WAVEFORMATEX m_wfx{};  // the connected format, under m_lock
+    bool m_bKnownType = false;
+    CDSoundStreamPlayer m_player;
 };

@@ -1,7 +1,6 @@
 # lx_filter_cast: the media cast wire format and the cast sockets, shared by
-# the multicast sender and source filters. Included by every folder that
-# uses it; the target is defined once.
-include_guard(GLOBAL)
+# the multicast sender and source filters. Included once, by
+# filters/common/CMakeLists.txt.
 
 set(_cast ${CMAKE_CURRENT_LIST_DIR})
 add_library(lx_filter_cast STATIC

@@ -7,7 +7,8 @@
 # symbols of the static libraries it links to itself and binds its own
 # references inside itself (-Bsymbolic): its object and lock counts are its
 # own even in a host that links the same static libraries.
-include_guard(GLOBAL)
+#
+# filters/CMakeLists.txt includes this file before any plug-in folder.
 
 function(lx_add_filter_plugin name)
   cmake_parse_arguments(P "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})

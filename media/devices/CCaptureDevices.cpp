@@ -5,6 +5,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/MediaGuids.h"
 #include "platform/ini/Profile.h"
+#include "platform/sound/AudioRenderer.h"
 
 namespace {
 
@@ -165,10 +166,22 @@ void CCaptureDevices::EnumDevices() {
         m_nAudioOutputCount = 0;
     }
     if (m_nAudioOutputIndex < 0 || m_nAudioOutputIndex >= m_nAudioOutputCount) m_nAudioOutputIndex = 0;
+    ApplyAudioOutput();
 
     IBaseFilter* ignored = nullptr;
     GetVideoCaptureFilter(&ignored);
     GetAudioCaptureFilter(&ignored);
+}
+
+void CCaptureDevices::ApplyAudioOutput() {
+    IMoniker* m = m_nAudioOutputIndex < m_nAudioOutputCount ? m_pMonikers[2 * kSlotsPerCategory + m_nAudioOutputIndex] : nullptr;
+    ComPtr<IPropertyBag> bag;
+    PropertyValue path;
+    if (m && SUCCEEDED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReleaseAndGetVoidAddress())) &&
+        bag->Read(u"DevicePath", &path) == S_OK && path.Text())
+        sound::SetDefaultPlaybackDevice(ToUtf8(*path.Text()));
+    else
+        sound::SetDefaultPlaybackDevice({});
 }
 
 void CCaptureDevices::ReleaseMonikers() {

@@ -49,6 +49,9 @@ public:
     // Fills m_DialogNames and m_nDialogPos; 0 when the private graph cannot be made.
     int BuildDialogList();
     void ShowDialog(HWND owner);
+    // Makes the selected audio renderer the device the platform's audio
+    // renderer plays on (EnumDevices does it; call again after changing m_nAudioOutputIndex).
+    void ApplyAudioOutput();
     void SetPropertyFrameOpener(PropertyFrameOpener opener) { opener_ = std::move(opener); }
 
     IBaseFilter* m_pVideoCapture = nullptr;

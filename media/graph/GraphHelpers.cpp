@@ -40,6 +40,13 @@ int CreateFilterGraph(ComPtr<IGraphBuilder>& graph) {
     return graph ? 1 : 0;
 }
 
+int CreateCaptureGraphBuilder(ComPtr<ICaptureGraphBuilder2>& builder) {
+    if (!builder)
+        CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
+                         builder.ReleaseAndGetVoidAddress());
+    return builder ? 1 : 0;
+}
+
 int AddFilterByCLSID(IGraphBuilder* graph, REFCLSID clsid, LPCWSTR name, ComPtr<IBaseFilter>* out) {
     if (out) out->Reset();
     if (!graph) return 0;

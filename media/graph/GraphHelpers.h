@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/dshow/CaptureInterfaces.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/MediaType.h"
 
@@ -39,6 +40,8 @@ int MakeAudioMediaType(const WAVEFORMATEX& wfx, std::span<std::uint8_t, kAudioBl
 
 // 1 when a graph exists afterwards (one is created when null).
 int CreateFilterGraph(ComPtr<IGraphBuilder>& graph);
+// The same for the capture graph builder.
+int CreateCaptureGraphBuilder(ComPtr<ICaptureGraphBuilder2>& builder);
 // Creates the filter and adds it under the name: 1, or 0 (no graph, creation
 // failed, AddFilter not S_OK). out may be null.
 int AddFilterByCLSID(IGraphBuilder* graph, REFCLSID clsid, LPCWSTR name, ComPtr<IBaseFilter>* out);

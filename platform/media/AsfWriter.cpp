@@ -40,7 +40,8 @@ HRESULT CAsfInputPin::CheckMediaType(const CMediaType* pmt) {
     }
     auto wfx = WaveFormatOf(*pmt);
     if (pmt->majortype != MEDIATYPE_Audio || !wfx || wfx->wFormatTag != WAVE_FORMAT_PCM ||
-        (wfx->wBitsPerSample != 8 && wfx->wBitsPerSample != 16) || wfx->nChannels < 1 || wfx->nChannels > 2 || wfx->nSamplesPerSec == 0)
+        (wfx->wBitsPerSample != 8 && wfx->wBitsPerSample != 16) || wfx->nChannels < 1 || wfx->nChannels > 2 || wfx->nSamplesPerSec == 0 ||
+        wfx->nSamplesPerSec > 192000 || wfx->nBlockAlign != wfx->nChannels * wfx->wBitsPerSample / 8)
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }

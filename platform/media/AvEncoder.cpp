@@ -26,7 +26,7 @@ bool IsPcmInput(const CMediaType& mt) {
     auto wfx = WaveFormatOf(mt);
     return mt.majortype == MEDIATYPE_Audio && wfx && wfx->wFormatTag == WAVE_FORMAT_PCM &&
            (wfx->wBitsPerSample == 8 || wfx->wBitsPerSample == 16) && wfx->nChannels >= 1 && wfx->nChannels <= 2 &&
-           wfx->nSamplesPerSec >= 1000 && wfx->nSamplesPerSec <= 192000;
+           wfx->nBlockAlign == wfx->nChannels * wfx->wBitsPerSample / 8 && wfx->nSamplesPerSec >= 1000 && wfx->nSamplesPerSec <= 192000;
 }
 
 // MPEG Layer-3 format: the WAVEFORMATEX and its 12-byte block (id 1, flags

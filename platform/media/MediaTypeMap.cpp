@@ -48,7 +48,7 @@ std::optional<CMediaType> MediaTypeForStream(const AVCodecParameters& par, AVRat
     CMediaType mt;
     const std::size_t extra = par.extradata && par.extradata_size > 0 ? static_cast<std::size_t>(par.extradata_size) : 0;
     if (par.codec_type == AVMEDIA_TYPE_VIDEO) {
-        if (par.width <= 0 || par.height <= 0) return std::nullopt;
+        if (par.width <= 0 || par.height <= 0 || par.width > 16384 || par.height > 16384) return std::nullopt;
         const unsigned tag = TagFor(par, kVideoTags);
         mt.majortype = MEDIATYPE_Video;
         mt.subtype = tag ? FourCCMap(tag) : PrivateCodecSubtype(par.codec_id);

@@ -312,6 +312,7 @@ HRESULT CAvSplitter::Open(IAsyncReader* reader) {
     Close();
     reader_ = ComPtr<IAsyncReader>(reader);
     readPosition_ = 0;
+    atStart_ = true;
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
     io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, this, &ReadPacket, nullptr, &SeekPacket) : nullptr;
     if (!io_) {
@@ -364,6 +365,23 @@ HRESULT CAvSplitter::Open(IAsyncReader* reader) {
     seeking_.SetDuration(duration > 0 ? duration : 0);
     IncrementPinVersion();
     return S_OK;
+}
+
+bool CAvSplitter::Reopen() {
+    if (format_) avformat_close_input(&format_);
+    readPosition_ = 0;
+    avio_flush(io_);
+    avio_seek(io_, 0, SEEK_SET);
+    format_ = avformat_alloc_context();
+    if (!format_) return false;
+    format_->pb = io_;
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
+        format_ = nullptr;
+        return false;
+    }
+    avformat_find_stream_info(format_, nullptr);
+    return true;
 }
 
 void CAvSplitter::Close() {
@@ -463,11 +481,20 @@ void CAvSplitter::DemuxLoop(REFERENCE_TIME start, REFERENCE_TIME stop, double ra
         if (!pin->Push(std::move(item), stopDemux_)) return;
     }
     lastMediaTime_ = start;
-    const std::int64_t target = av_rescale_q(start + fileStart_, avm::kRefTimeBase, AVRational{1, AV_TIME_BASE});
-    int err = avformat_seek_file(format_, -1, INT64_MIN, target, target, AVSEEK_FLAG_BACKWARD);
-    if (err < 0) err = av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
-    if (err < 0) DebugLogf("media", "splitter: seek to %lld failed: %s", static_cast<long long>(start), avm::ErrorText(err).c_str());
+    int err = 0;
+    if (start > 0 || !atStart_) {
+        const std::int64_t target = av_rescale_q(start + fileStart_, avm::kRefTimeBase, AVRational{1, AV_TIME_BASE});
+        err = avformat_seek_file(format_, -1, INT64_MIN, target, target, AVSEEK_FLAG_BACKWARD);
+        if (err < 0) err = av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD);
+        if (err < 0) DebugLogf("media", "splitter: seek to %lld failed: %s", static_cast<long long>(start), avm::ErrorText(err).c_str());
+        // A file without a usable index still plays from its start: open it again.
+        if (err < 0 && start == 0 && Reopen()) err = 0;
+    }
+    atStart_ = false;
 
+    REFERENCE_TIME duration = 0;
+    seeking_.GetDuration(&duration);
+    const bool stopSet = stop > 0 && (duration <= 0 || stop < duration);
     avm::PacketPtr packet(av_packet_alloc());
     while (!stopDemux_ && active > 0 && packet) {
         err = av_read_frame(format_, packet.get());
@@ -489,7 +516,9 @@ void CAvSplitter::DemuxLoop(REFERENCE_TIME start, REFERENCE_TIME stop, double ra
         item.start = AV_NOPTS_VALUE;
         if (ts != AV_NOPTS_VALUE) {
             const REFERENCE_TIME media = avm::ToRefTime(ts, st->time_base) - fileStart_;
-            if (media >= stop) {
+            // A stop before the end ends the stream there; the container's own
+            // duration may be an estimate, so without one the file plays out.
+            if (stopSet && media >= stop) {
                 ended[index] = true;
                 --active;
                 CSplitterOutputPin::Item eos;

@@ -175,6 +175,8 @@ private:
     void StopStreaming();
     void DemuxLoop(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
     HRESULT Restart(bool rateChanged);
+    // Opens the container again on the same reader (the streams stay the same).
+    bool Reopen();
 
     CCritSec lock_;
     CCritSec seekLock_;
@@ -188,6 +190,7 @@ private:
     AVIOContext* io_ = nullptr;
     std::int64_t readPosition_ = 0;  // demultiplexing thread (or the opening thread)
     REFERENCE_TIME fileStart_ = 0;
+    bool atStart_ = true;  // nothing read since the container was opened: no seek needed for 0
     std::atomic<REFERENCE_TIME> lastMediaTime_{0};  // media time of the last packet queued on the first connected pin
 
     std::mutex streamMutex_;  // start and stop of streaming

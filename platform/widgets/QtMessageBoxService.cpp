@@ -1,8 +1,10 @@
 #include "platform/widgets/QtMessageBoxService.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -47,10 +49,30 @@ int DismissedAnswer(const std::vector<int>& ids) {
     return ids.front();
 }
 
+bool ScreenIsVisible() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    return QGuiApplication::primaryScreen() != nullptr;
+}
+
+const char* ButtonName(int id) {
+    switch (id) {
+        case win::IDOK: return "OK";
+        case win::IDCANCEL: return "Cancel";
+        case win::IDABORT: return "Abort";
+        case win::IDRETRY: return "Retry";
+        case win::IDIGNORE: return "Ignore";
+        case win::IDYES: return "Yes";
+        case win::IDNO: return "No";
+        default: return "?";
+    }
+}
+
 }  // namespace
 
-QtMessageBoxService::QtMessageBoxService()
-    : target_([this](UINT, WPARAM, LPARAM lParam) -> LRESULT {
+QtMessageBoxService::QtMessageBoxService(Screen screen)
+    : visible_(screen == Screen::Detect ? ScreenIsVisible() : screen == Screen::Visible),
+      target_([this](UINT, WPARAM, LPARAM lParam) -> LRESULT {
           const auto* request = reinterpret_cast<const BoxRequest*>(lParam);
           return ShowOnMainThread(request->owner, request->text, request->caption, request->type);
       }) {}
@@ -62,7 +84,16 @@ QtMessageBoxService::~QtMessageBoxService() {
 
 void QtMessageBoxService::SetOwnerResolver(OwnerResolver resolver) { resolver_ = std::move(resolver); }
 
+int QtMessageBoxService::AnswerWithoutScreen(WStringView text, WStringView caption, UINT type) {
+    const int answer = win::DefaultButton(type);
+    const QByteArray line = (ToQString(caption) + QStringLiteral(": ") + ToQString(text)).toUtf8();
+    std::fprintf(stderr, "[message box] %s [%s]\n", line.constData(), ButtonName(answer));
+    std::fflush(stderr);
+    return answer;
+}
+
 int QtMessageBoxService::Show(HWND owner, WStringView text, WStringView caption, UINT type) {
+    if (!visible_) return AnswerWithoutScreen(text, caption, type);
     if (win::IsMainThread()) return ShowOnMainThread(owner, text, caption, type);
     BoxRequest request{owner, text, caption, type};
     LRESULT answer = 0;

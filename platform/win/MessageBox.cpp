@@ -29,6 +29,12 @@ std::vector<int> ButtonsOf(UINT type) {
 
 int FirstButton(UINT type) { return ButtonsOf(type).front(); }
 
+int DefaultButton(UINT type) {
+    const std::vector<int> ids = ButtonsOf(type);
+    const std::size_t index = (type & MB_DEFMASK) >> 8;
+    return index < ids.size() ? ids[index] : ids.front();
+}
+
 void MessageBoxService::Install(MessageBoxService* service) { g_installed.store(service); }
 
 MessageBoxService& MessageBoxService::Current() {

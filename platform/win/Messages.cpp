@@ -1,14 +1,19 @@
 #include "platform/win/Messages.h"
 
-#include <map>
-#include <mutex>
+
+#include <unistd.h>
 
 #include "platform/win/MessageQueue.h"
+#include "platform/win/ProcessWindows.h"
 #include "platform/win/TimerService.h"
 
 namespace win {
 
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsProcessHandle(hwnd)) {
+        if (const HWND local = LocalWindowOf(hwnd); local != 0) hwnd = local;
+        else return ProcessOfHandle(hwnd) != static_cast<int>(getpid()) && PostToProcess(hwnd, msg, wParam, lParam);
+    }
     return detail::MessageQueue::Instance().Post(hwnd, msg, wParam, lParam);
 }
 
@@ -37,25 +42,6 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms) {
 bool KillTimer(HWND hwnd, UINT_PTR id) { return detail::TimerService::Instance().Kill(hwnd, id); }
 
 void AdvanceClock(ManualClock& clock, std::uint64_t ms) { detail::TimerService::Instance().Advance(clock, ms); }
-
-UINT RegisterWindowMessage(WStringView name) {
-    constexpr UINT kFirst = 0xC000;
-    constexpr UINT kLast = 0xFFFF;
-    static std::mutex mutex;
-    static std::map<WString, UINT> ids;
-    static UINT next = kFirst;
-    if (name.empty()) return 0;
-    std::lock_guard lock(mutex);
-    auto [it, added] = ids.try_emplace(FoldCase(name), next);
-    if (added) {
-        if (next > kLast) {
-            ids.erase(it);
-            return 0;
-        }
-        ++next;
-    }
-    return it->second;
-}
 
 }  // namespace win
 

@@ -60,6 +60,9 @@ bool IsWindow(HWND hwnd);
 bool IsMainThread();
 
 // Queues the message for the main thread; false when the target is gone.
+// hwnd may be a process handle (ProcessWindows.h): one of this process is
+// its local window; one of another process goes to that process's mailbox
+// (false when it has none open).
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 enum class SendResult { Handled, TargetGone, Cancelled };
@@ -84,8 +87,10 @@ bool KillTimer(HWND hwnd, UINT_PTR id);
 // be the current one (Clock::Replace); otherwise it only moves.
 void AdvanceClock(ManualClock& clock, std::uint64_t ms);
 
-// The same id for the same name (letter case ignored) in this process, from
-// 0xC000 upwards; 0 for an empty name or when the range is used up.
+// The same id for the same name (letter case ignored) in every process of
+// this user, from 0xC000 upwards: the ids are kept in a table file in the
+// runtime folder (in this process only when there is none). 0 for an empty
+// name, a name with a line break, or when the range is used up.
 UINT RegisterWindowMessage(WStringView name);
 
 // Dispatches the pending messages of the main thread; returns at once when
@@ -134,6 +139,8 @@ constexpr int IDNO = 7;
 std::vector<int> ButtonsOf(UINT type);
 // The first button of the type: what a box answers when nobody chooses.
 int FirstButton(UINT type);
+// The default button of the type (MB_DEFBUTTONn when the box has it, else the first).
+int DefaultButton(UINT type);
 
 class MessageBoxService {
 public:

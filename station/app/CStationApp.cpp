@@ -30,6 +30,7 @@
 #include "station/common/Translation.h"
 #include "station/protocol/SocketSupport.h"
 #include "ui/colors/SkinColors.h"
+#include "platform/win/ProcessWindows.h"
 
 namespace {
 
@@ -130,6 +131,10 @@ int CStationApp::RunStation(int& argc, char** argv, const WString& commandLine) 
     InitWinsock();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Voxlore"));
+    // Other processes of the user (a hosting program) post to the window
+    // handle in dll.ini [General] MyWnd through this mailbox.
+    win::ProcessMailbox mailbox;
+    if (!mailbox.Open()) DebugLog("station", "no mailbox: other programs cannot post to the station");
 
     QPointer<QWidget> mainWidget;
     std::unique_ptr<win::MessageBoxService> boxes = MakeMessageBoxes(mainWidget);

@@ -19,6 +19,7 @@
 #include "platform/base/Module.h"
 #include "platform/ini/Profile.h"
 #include "platform/widgets/QtText.h"
+#include "platform/win/ProcessWindows.h"
 #include "station/outside/CHookLibrary.h"
 #include "station/app/ProgramIcon.h"
 #include "station/app/SettingsFile.h"
@@ -92,7 +93,8 @@ bool CStationDlg::OnInitDialog() {
     quorvelMessage_ = win::RegisterWindowMessage(kQuorvelMessageName);
     LoadLanguageList();
     running_ = true;
-    ini::WriteString(dll, u"General", u"MyWnd", FormatW("%d", static_cast<int>(Hwnd())));
+    // The handle a hosting program (another process) can post to.
+    ini::WriteString(dll, u"General", u"MyWnd", FormatW("%d", static_cast<int>(win::ExportWindow(Hwnd()))));
 
     const int classroom = ReadClassroom(dll);
     Station().syncTextDelayTime = ini::ReadInt(dll, u"Setting", u"SyncTextDelayTime", 10);
@@ -167,6 +169,7 @@ void CStationDlg::OnStationQuit() {
     running_ = false;
     const std::string dll = SettingsPath();
     ini::WriteString(dll, u"General", u"MyWnd", u"");
+    win::UnexportWindow(Hwnd());
 
     // A hosting program asked to be told when the station quits.
     const int parentWnd = ini::ReadInt(dll, u"General", u"ParentWnd", 0);
@@ -267,10 +270,11 @@ bool CStationDlg::OpenHelpFile(const std::string& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-void CStationDlg::BroadcastMessage(UINT msg, WPARAM, LPARAM) {
-    // Window messages do not cross processes here; the companion programs
-    // follow the station through dll.ini [General] instead.
-    DebugLogf("station", "broadcast of message 0x%X not delivered", msg);
+void CStationDlg::BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Every exported window of every process of this user (the companion
+    // programs among them).
+    const int reached = win::BroadcastMessage(msg, wParam, lParam);
+    DebugLogf("station", "HWND_BROADCAST of message 0x%X reached %d processes", msg, reached);
 }
 
 void CStationDlg::MoveMainWindow(int x, int y) { move(x, y); }

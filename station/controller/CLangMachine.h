@@ -163,7 +163,6 @@ public:
     void SyncSlaveMarks();
     void ShowNotice(WStringView title, WStringView text);
     void HideNotice();
-    void UpdateControls(int /*flag*/) {}
     // Stop command as far as the controller's own parts go: both players
     // stop and release their graphs, queued steps are dropped.
     void OnStop();
@@ -253,9 +252,6 @@ public:
     // or a file delivery runs.
     bool RosterCheck() const { return rosterCheck_; }
     void SetRosterCheck(bool on) { rosterCheck_ = on; }
-    int InviteCounter() const { return inviteCounter_; }
-    UINT_PTR InviteTimerId() const { return inviteTimer_; }
-    int WaveResendCounter() const { return waveResendCounter_; }
     const std::string& WorkingFolder() const { return workingFolder_; }
     const WString& MasterTrackPath() const { return masterTrack_; }
     const WString& SlaveTrackPath() const { return slaveTrack_; }
@@ -263,19 +259,11 @@ public:
     void SetVideoTrackPath(WStringView path) { videoTrack_ = WString(path); }
     // Name and extension of the media last handed to OpenMedia.
     const WString& CurrentMediaName() const { return currentMediaName_; }
-    // The recording formats last sent (master, slave), for late joiners.
-    classroom::RecordFormat& MasterFormat() { return masterFormat_; }
-    classroom::RecordFormat& SlaveFormat() { return slaveFormat_; }
-    const classroom::ExamState& ExamBlock() const { return examState_; }
-    // Student side.
-    bool LateJoinDone() const { return lateJoinDone_; }
-    bool WaitingForFormats() const { return waitingForFormats_; }
-    bool DeferredFileCast() const { return deferredCast_; }
-    // Exam clock (timer 2): seconds left.
-    int ExamCountdown() const { return examCountdown_; }
-    void SetExamCountdown(int seconds) { examCountdown_ = seconds; }
 
 private:
+    // Tests read (and set) the state no caller needs through this.
+    friend class CLangMachineTestProbe;
+
     struct ReclaimWait {
         Event done{true, false};
         std::size_t replies = 0;
@@ -327,7 +315,7 @@ private:
     void ShowStepNames();
     void StudentStop();
     void EndStep(int player);
-    void ApplyVolumeFromStudentPacket(WStringView slider, IMediaWindow* player, int percent);
+    void ApplyVolumeFromStudentPacket(WStringView slider, IMediaPlayer* player, int percent);
 
     // Panel helpers (silent when there is no panel).
     void Enable(WStringView name, bool on);

@@ -359,7 +359,7 @@ void CLangMachine::StudentStop() {
 
 // ---- type 2: volume and play range (at a student)
 
-void CLangMachine::ApplyVolumeFromStudentPacket(WStringView slider, IMediaWindow* player, int percent) {
+void CLangMachine::ApplyVolumeFromStudentPacket(WStringView slider, IMediaPlayer* player, int percent) {
     percent = std::clamp(percent, 0, 100);
     if (skin_ != nullptr) {
         int track = skin_->GetSliderMax(slider);

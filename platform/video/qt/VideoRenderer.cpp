@@ -193,6 +193,8 @@ HRESULT CVideoRenderer::SetMediaType(const CMediaType* pmt) {
     layout_.frameTime = vih.AvgTimePerFrame;
     // YV12 carries V before U.
     if (pmt->subtype == MEDIASUBTYPE_YV12) layout_.pixelFormat = -2;
+    // A frame more than one frame time late is dropped rather than shown.
+    SetLateSampleLimit(vih.AvgTimePerFrame > 0 ? vih.AvgTimePerFrame : -1);
     return S_OK;
 }
 

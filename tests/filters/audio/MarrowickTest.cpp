@@ -4,12 +4,15 @@
 // known; a full ring buffer drops only its own excess.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "AudioFilterTestSupport.h"
 #include "filters/Marrowick/IMarrowick.h"
 #include "media/wave/CRingBuffer.h"
 #include "media/wave/CWaveFile.h"
+#include "support/AlsaFileDevice.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -160,6 +163,56 @@ TEST_F(MarrowickTest, PurePassThroughAndRefusedTypes) {
     g.Add(grab.Get(), u"AudioGrab");
     EXPECT_TRUE(FAILED(g.Connect(pattern.Get(), grab.Get())));
     EXPECT_TRUE(FAILED(g.Connect(tone24.Get(), grab.Get())));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace audiotest;
+
+// Monitoring through the filter's own player, on real ALSA whose default
+// device writes into a file: with pass-through off the downstream samples
+// are empty while the whole stream arrives in the device.
+TEST_F(MarrowickTest, MonitorPlaysTheStreamAndDownstreamGetsEmptySamples) {
+    TempDir tmp;
+    AlsaFileDevice alsa(tmp.Path().string());
+    Rig rig(22050, 2, 16, UNITS);
+    ComPtr<IBaseFilter> before = Create(CLSID_SampleGrabber);
+    ComPtr<SampleCollector> source(new SampleCollector);
+    rig.g.Add(before.Get(), u"Before");
+    ASSERT_EQ(Interface<ISampleGrabber>(before.Get(), IID_ISampleGrabber)->SetCallback(source.Get(), 0), S_OK);
+    ASSERT_EQ(rig.control->SetPlayback(FALSE, TRUE), S_OK);
+    ASSERT_EQ(rig.control->SetBufferMs(4000), S_OK);  // room for the whole second
+    ASSERT_EQ(rig.control->SetLowDelay(FALSE), S_OK);
+    ASSERT_EQ(rig.control->SetVolume(0), S_OK);
+    ASSERT_EQ(rig.g.Connect(rig.tone.Get(), before.Get()), S_OK);
+    ASSERT_EQ(rig.g.Connect(before.Get(), rig.grab.Get()), S_OK);
+    rig.g.AddCollector(rig.passed.Get(), rig.grab.Get());
+    ASSERT_EQ(rig.g.control->Run(), S_OK);
+    EXPECT_EQ(rig.g.WaitForCompletion(60s), EC_COMPLETE);
+
+    const auto sent = source->Bytes();
+    ASSERT_EQ(sent.size(), 88200u);
+    // The device gets a silent lead, then the stream.
+    std::vector<std::uint8_t> played;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto at = played.end();
+    while (std::chrono::steady_clock::now() < deadline) {
+        played = alsa.Played();
+        at = std::find_if(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; });
+        if (at != played.end() && played.end() - at >= static_cast<long>(sent.size())) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    rig.g.control->Stop();
+    ASSERT_GE(played.end() - at, static_cast<long>(sent.size()));
+    // The tone starts at 0 (a zero first sample): align on the frame boundary.
+    const long lead = (at - played.begin()) / 4 * 4;
+    const auto firstNonZero = std::find_if(sent.begin(), sent.end(), [](std::uint8_t b) { return b != 0; });
+    const long skip = (firstNonZero - sent.begin()) / 4 * 4;
+    EXPECT_TRUE(std::equal(sent.begin() + skip, sent.end(), played.begin() + lead));
+    for (const auto& s : rig.passed->Samples()) EXPECT_TRUE(s.bytes.empty());
+    EXPECT_GT(rig.passed->Count(), 0u);
 }
 
 }  // namespace

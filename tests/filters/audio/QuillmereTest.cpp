@@ -10,7 +10,10 @@
 #include "AudioFilterTestSupport.h"
 #include "filters/Quillmere/IQuillmere.h"
 #include "filters/Quillmere/Quillmere.h"
+#include "filters/Quillmere/TempoPitch.h"
 #include "media/wave/CRingBuffer.h"
+#include "support/AlsaFileDevice.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -112,6 +115,49 @@ TEST_F(QuillmereTest, UnchangedAtOneAndForEightBitAudio) {
     EXPECT_EQ(r.out, r.in);
 }
 
+TEST_F(QuillmereTest, SamplesLargerThanTheUsualOutputBufferPassWhole) {
+    // One-second samples of 44,100 Hz stereo: 176,400 bytes each.
+    ComPtr<IBaseFilter> neutral = Effect(1.0f, 1.0f);
+    Graph g;
+    ASSERT_EQ(g.builder.As<IMediaFilter>()->SetSyncSource(nullptr), S_OK);
+    ComPtr<IBaseFilter> tone = ToneSource(44100, 2, 16, 440, 3 * UNITS, UNITS);
+    ComPtr<SampleCollector> out(new SampleCollector);
+    g.Add(tone.Get(), u"Tone");
+    g.Add(neutral.Get(), u"Effect");
+    ASSERT_EQ(g.Connect(tone.Get(), neutral.Get()), S_OK);
+    g.AddCollector(out.Get(), neutral.Get());
+    ASSERT_EQ(g.control->Run(), S_OK);
+    EXPECT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
+    g.control->Stop();
+    ASSERT_EQ(out->Count(), 3u);
+    for (const auto& s : out->Samples()) EXPECT_EQ(s.bytes.size(), 176400u);
+}
+
+TEST(TempoPitchTest, ClearDropsThePipelineAndFlushEmptiesIt) {
+    TempoPitch tp;
+    tp.SetFormat(22050, 1);
+    tp.SetTempo(0.5f);
+    std::vector<std::uint8_t> in(22050 * 2);
+    for (std::size_t i = 0; i < in.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(8000 * std::sin(i * 0.05));
+        in[i] = static_cast<std::uint8_t>(v & 0xFF);
+        in[i + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    }
+    std::vector<std::uint8_t> out(1 << 20);
+    tp.Put(in);
+    tp.Clear();
+    EXPECT_EQ(tp.Receive(out), 0u);  // nothing of the dropped audio comes out
+    tp.Flush();
+    EXPECT_EQ(tp.Receive(out), 0u);
+    // Put, take, flush, take: about double the input at tempo 0.5.
+    tp.Put(in);
+    std::size_t total = tp.Receive(out);
+    tp.Flush();
+    total += tp.Receive(std::span<std::uint8_t>(out).subspan(total));
+    EXPECT_NEAR(static_cast<double>(total), 2.0 * in.size(), 0.05 * 2.0 * in.size());
+    EXPECT_EQ(total % 2, 0u);
+}
+
 TEST_F(QuillmereTest, RingBufferGetsTheIncomingAudio) {
     ComPtr<IBaseFilter> effect = Effect(2.0f, 1.0f);
     CRingBuffer ring;
@@ -177,6 +223,41 @@ TEST_F(QuillmereTest, MediaTypeAndAllocatorRules) {
     EXPECT_EQ(filter->GetMediaType(1, &mt), VFW_S_NO_MORE_ITEMS);
     EXPECT_EQ(filter->GetMediaType(-1, &mt), E_INVALIDARG);
     EXPECT_EQ(filter->GetMediaType(0, nullptr), E_POINTER);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace audiotest;
+
+// Monitoring on real ALSA whose default device writes into a file: the
+// device hears the result (pitch raised), downstream still gets it too, and
+// GetDelay reports the player's queue.
+TEST_F(QuillmereTest, MonitorPlaysTheResult) {
+    TempDir tmp;
+    AlsaFileDevice alsa(tmp.Path().string());
+    ComPtr<IBaseFilter> effect = Effect(1.0f, 1.5f);
+    auto q = Interface<IQuillmere>(effect.Get(), IID_IQuillmere);
+    ASSERT_EQ(q->SetPlayback(TRUE, TRUE), S_OK);
+    ASSERT_EQ(q->SetBufferMs(4000), S_OK);
+    ASSERT_EQ(q->SetLowDelay(FALSE), S_OK);
+    ASSERT_EQ(q->SetVolume(0), S_OK);
+    std::vector<std::uint8_t> played;
+    const Result r = Play(effect.Get(), 22050, 1, 16, 400, 2 * UNITS, [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            played = alsa.Played();
+            if (played.size() > 22050 * 2 * 3 / 2) break;  // 1.5 s of the 2 s
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_GT(r.out.size(), 22050u * 2);
+    ASSERT_GT(played.size(), 22050u * 2 * 3 / 2);
+    const auto x = Channel16(played, 1, 0);
+    // From 0.5 s (past the lead and the pipeline's start) to 1.5 s.
+    const std::vector<double> middle(x.begin() + 11025, x.begin() + 33075);
+    EXPECT_NEAR(ZeroCrossingFrequency(middle, 22050), 600, 6);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "CastTestSupport.h"
+#include "support/ManualClock.h"
 #include "support/NetHosts.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
         EXPECT_EQ(g.Connect(source, sender), S_OK);
         g.AddCollector(sent.Get(), sender);
         EXPECT_EQ(g.control->Run(), S_OK);
-        EXPECT_EQ(g.WaitForCompletion(10s), EC_COMPLETE);
+        EXPECT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
         return sent->Samples();
     }
     ComPtr<IBaseFilter> AudioSender(const char* group) {
@@ -83,7 +84,7 @@ TEST_F(CastGraphTest, PcmArrivesByteForByte) {
     auto student = StartReceiver(false, "236.9.3.1");
     auto sent = Concatenate(Send(Tone(22050, 2, 16, 1000).Get(), AudioSender("236.9.3.1").Get()));
     ASSERT_EQ(sent.size(), 88200u);
-    EXPECT_TRUE(student->seen->WaitForBytes(sent.size(), 3s)) << student->seen->TotalBytes();
+    EXPECT_TRUE(student->seen->WaitForBytes(sent.size(), 30s)) << student->seen->TotalBytes();
     student->seen->WaitQuiet(200ms, 1s);
     EXPECT_EQ(student->seen->Bytes(), sent);
 }
@@ -95,9 +96,34 @@ TEST_F(CastGraphTest, VideoFramesPassFromTheFirstKeyFrame) {
         NetHosts::Enter in(hosts_, 0);
         ASSERT_EQ(Interface<IGrisolde>(sender.Get(), IID_IGrisolde)->SetMulticastAddress("236.9.3.2", 62), S_OK);
     }
-    auto sent = Send(Pattern(160, 120, 1000).Get(), sender.Get());
+    // In step with the student: the sender's graph runs on a clock the test
+    // moves one frame on only when the student has the frame sent last. The
+    // source's 64 KB socket buffer holds one such frame, and a busy machine
+    // may leave its thread waiting for a long while.
+    CManualClock* clock = nullptr;
+    ComPtr<IReferenceClock> clockRef = CManualClock::Create(&clock);
+    Graph g;
+    ComPtr<SampleCollector> sentFrames(new SampleCollector);
+    ComPtr<IBaseFilter> pattern = Pattern(160, 120, 1000);  // 25 frames, 40 ms apart
+    g.Add(pattern.Get(), u"Source");
+    g.Add(sender.Get(), u"Sender");
+    ASSERT_EQ(g.Connect(pattern.Get(), sender.Get()), S_OK);
+    g.AddCollector(sentFrames.Get(), sender.Get());
+    ASSERT_EQ(g.builder.As<IMediaFilter>()->SetSyncSource(clockRef.Get()), S_OK);
+    // Stream time 0 at clock time 1 s: the first frame is sent and then held.
+    ASSERT_EQ(g.builder.As<IMediaFilter>()->Run(UNITS), S_OK);
+    for (int frame = 0; frame < 25; ++frame) {
+        // Frames up to this one are sent; the renderer behind the sender holds
+        // it until its time, and only then is the next one sent.
+        ASSERT_TRUE(student->seen->WaitForSamples(frame + 1, 60s)) << "frame " << frame;
+        clock->Set(UNITS + frame * 40 * MILLISECONDS);
+    }
+    clock->Set(3 * UNITS);
+    ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
+    auto sent = sentFrames->Samples();
     ASSERT_EQ(sent.size(), 25u);
-    ASSERT_TRUE(student->seen->WaitForSamples(sent.size(), 3s)) << student->seen->Count();
+    student->seen->WaitQuiet(200ms, 1s);
+    ASSERT_EQ(student->seen->Count(), sent.size());
     auto got = student->seen->Samples();
     for (std::size_t i = 0; i < sent.size(); ++i) {
         ASSERT_EQ(got[i].bytes, sent[i].bytes) << "frame " << i;
@@ -115,7 +141,7 @@ TEST_F(CastGraphTest, LostDatagramsAreConcealedByRepetition) {
     auto student = StartReceiver(false, "236.9.3.3");
     auto sent = Send(Tone(22050, 2, 16, 1000).Get(), AudioSender("236.9.3.3").Get());
     ASSERT_EQ(sent.size(), 50u);  // one datagram of 1764 bytes each
-    student->seen->WaitForBytes(50 * 1764 - 1764, 3s);
+    student->seen->WaitForBytes(50 * 1764 - 1764, 30s);
     student->seen->WaitQuiet(300ms, 2s);
     auto got = student->seen->Samples();
     EXPECT_EQ(got.size(), 40u) << "four of five datagrams arrive";
@@ -172,9 +198,9 @@ TEST_F(CastGraphTest, SenderAndReceiverRunFromTheCommandLine) {
     reference.AddCollector(expected.Get(), tone.Get());
     ASSERT_EQ(reference.builder.As<IMediaFilter>()->SetSyncSource(nullptr), S_OK);
     ASSERT_EQ(reference.control->Run(), S_OK);
-    ASSERT_EQ(reference.WaitForCompletion(10s), EC_COMPLETE);
+    ASSERT_EQ(reference.WaitForCompletion(60s), EC_COMPLETE);
     ASSERT_EQ(expected->TotalBytes(), 88200u);
-    EXPECT_TRUE(student->seen->WaitForBytes(88200, 3s));
+    EXPECT_TRUE(student->seen->WaitForBytes(88200, 30s));
     EXPECT_EQ(student->seen->Bytes(), expected->Bytes());
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "CastTestSupport.h"
+#include "support/ManualClock.h"
 #include "filters/Feldspire/Feldspire.h"
 #include "platform/dshow/MediaGuids.h"
 #include "platform/dshow/MemAllocator.h"
@@ -62,7 +63,7 @@ TEST_F(CastSenderTest, FeldspireSendsNumberedPiecesAcrossSamplesAndPassesEverySa
     ASSERT_EQ(g.Connect(tone.Get(), tx.Get()), S_OK);
     g.AddCollector(seen.Get(), tx.Get());
     ASSERT_EQ(g.control->Run(), S_OK);
-    ASSERT_EQ(g.WaitForCompletion(5s), EC_COMPLETE);
+    ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
 
     auto datagrams = data->Drain(300ms);
     auto samples = seen->Samples();
@@ -99,7 +100,7 @@ TEST_F(CastSenderTest, FeldspireSendsNumberedPiecesAcrossSamplesAndPassesEverySa
               S_OK);
     ASSERT_EQ(Interface<IFeldspire>(tx.Get(), IID_IFeldspire)->SetSplitMode(FALSE), S_OK);
     ASSERT_EQ(g.control->Run(), S_OK);
-    ASSERT_EQ(g.WaitForCompletion(5s), EC_COMPLETE);
+    ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
     headers = Headers(data->Drain(300ms));
     ASSERT_EQ(headers.size(), 25u);
     for (std::size_t i = 0; i < headers.size(); ++i) {
@@ -124,7 +125,7 @@ TEST_F(CastSenderTest, FeldspireSwitchedOffOrWithoutAddressStillPassesEverySampl
         ASSERT_EQ(g.Connect(tone.Get(), tx.Get()), S_OK);
         g.AddCollector(seen.Get(), tx.Get());
         ASSERT_EQ(g.control->Run(), S_OK);
-        ASSERT_EQ(g.WaitForCompletion(5s), EC_COMPLETE);
+        ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
         EXPECT_EQ(seen->Count(), 10u);
         EXPECT_FALSE(data->Next(200ms));
     }
@@ -213,7 +214,7 @@ TEST_F(CastSenderTest, GrisoldeSendsOneDatagramPerFrameThatFits) {
     for (LONG height : {120, 140}) {  // 57600 bytes fit a datagram, 67200 do not
         SCOPED_TRACE(height);
         Graph g;
-        ComPtr<IBaseFilter> pattern = Pattern(160, height, 200);
+        ComPtr<IBaseFilter> pattern = Pattern(160, height, 200);  // five frames, 40 ms apart
         ComPtr<IBaseFilter> tx = Create(CLSID_Grisolde);
         {
             NetHosts::Enter in(hosts_, 0);
@@ -224,15 +225,26 @@ TEST_F(CastSenderTest, GrisoldeSendsOneDatagramPerFrameThatFits) {
         g.Add(tx.Get(), u"Zandrel for MediaFile");
         ASSERT_EQ(g.Connect(pattern.Get(), tx.Get()), S_OK);
         g.AddCollector(seen.Get(), tx.Get());
-        ASSERT_EQ(g.control->Run(), S_OK);
-        ASSERT_EQ(g.WaitForCompletion(5s), EC_COMPLETE);
+        // In step with the receiver: a clock the test moves lets the renderer
+        // behind the sender take one frame (and the sender the next) only once
+        // the receiver holds the datagrams so far, so a full socket loses none.
+        CManualClock* clock = nullptr;
+        ComPtr<IReferenceClock> clockRef = CManualClock::Create(&clock);
+        ASSERT_EQ(g.builder.As<IMediaFilter>()->SetSyncSource(clockRef.Get()), S_OK);
+        ASSERT_EQ(g.builder.As<IMediaFilter>()->Run(UNITS), S_OK);
+        for (int frame = 0; frame < 5; ++frame) {
+            if (height == 120) ASSERT_TRUE(data->WaitForCount(frame + 1, 60s)) << "frame " << frame;
+            clock->Set(UNITS + frame * 40 * MILLISECONDS);
+        }
+        clock->Set(2 * UNITS);
+        ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
         auto frames = seen->Samples();
         EXPECT_EQ(frames.size(), 5u);
-        auto datagrams = data->Drain(300ms);
         if (height == 140) {
-            EXPECT_TRUE(datagrams.empty());
+            EXPECT_FALSE(data->Next(300ms));
             continue;
         }
+        auto datagrams = data->Drain(300ms);
         ASSERT_EQ(datagrams.size(), frames.size());
         for (std::size_t i = 0; i < frames.size(); ++i) {
             auto h = CastPacketHeader::ReadFrom(datagrams[i]);

@@ -2,6 +2,7 @@
 // registry, small graphs with a collecting sample grabber, and raw cast
 // sockets to watch or forge datagrams.
 #pragma once
+#include <poll.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -287,9 +288,10 @@ public:
         reader_.Start([this](const Event& stop) {
             std::vector<std::uint8_t> buffer(kCastReceiveBuffer);
             while (WaitFdOrStop(socket_.Fd(), POLLIN, stop) == FdWait::Ready) {
+                // Taken under the lock: a datagram is either in the socket or in queue_.
+                std::lock_guard lock(mutex_);
                 long n = socket_.ReceiveFrom(buffer);
                 if (n < 0) continue;
-                std::lock_guard lock(mutex_);
                 queue_.emplace_back(buffer.begin(), buffer.begin() + n);
                 cv_.notify_all();
             }
@@ -307,14 +309,34 @@ public:
         queue_.erase(queue_.begin());
         return d;
     }
-    // Everything up to a pause of quiet.
+    // True once count datagrams wait to be taken.
+    bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return queue_.size() >= count; });
+    }
+    // Everything sent so far, then whatever follows before a pause of quiet.
+    // A datagram sent on this machine is in the socket's queue when its send
+    // returns: Drain first waits (up to a generous deadline) until the reader
+    // has taken every queued datagram, so a busy machine loses none of them.
     std::vector<std::vector<std::uint8_t>> Drain(std::chrono::milliseconds quiet) {
+        {
+            std::unique_lock lock(mutex_);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (QueuedInSocket() && std::chrono::steady_clock::now() < deadline)
+                cv_.wait_for(lock, std::chrono::milliseconds(5));
+        }
         std::vector<std::vector<std::uint8_t>> all;
         while (auto d = Next(quiet)) all.push_back(std::move(*d));
         return all;
     }
 
 private:
+    // A datagram waits in the socket (the caller holds mutex_).
+    bool QueuedInSocket() {
+        pollfd p{socket_.Fd(), POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    }
+
     CCastRecvSocket socket_;
     std::mutex mutex_;
     std::condition_variable cv_;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "media/devices/CCaptureDevices.h"
+#include "platform/com/ComApi.h"
+#include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/PlatformFilters.h"
 #include "platform/ini/Profile.h"
+#include "platform/com/Categories.h"
+#include "platform/sound/AudioRenderer.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/video/CaptureGraphBuilder.h"
 #include "platform/video/V4l2Device.h"
@@ -98,7 +102,17 @@ TEST_F(CaptureDevicesTest, SelectedCameraIsBoundAndOffersItsDialogs) {
     devices.GetVideoCaptureFilter(&bound);
     EXPECT_EQ(bound, devices.m_pVideoCapture);
 
+    // A graph that holds the camera keeps it while the list is built.
+    ComPtr<IGraphBuilder> playing;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, playing.ReleaseAndGetVoidAddress()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(playing->AddFilter(devices.m_pVideoCapture, u"Camera")));
     ASSERT_EQ(devices.BuildDialogList(), 1);
+    FILTER_INFO info{};
+    ASSERT_EQ(devices.m_pVideoCapture->QueryFilterInfo(&info), S_OK);
+    EXPECT_EQ(info.pGraph, static_cast<IFilterGraph*>(playing.Get()));
+    if (info.pGraph) info.pGraph->Release();
+    playing->RemoveFilter(devices.m_pVideoCapture);
+    playing.Reset();
     // The synthetic camera is no VfW device: filter and capture pin pages; the ALSA capture filter has none.
     EXPECT_EQ(devices.m_DialogNames, (std::vector<WString>{u"Video Capture Filter", u"Video Capture Pin"}));
     EXPECT_EQ(devices.m_nDialogPos[3], 0);
@@ -134,6 +148,31 @@ TEST_F(CaptureDevicesTest, SelectedCameraIsBoundAndOffersItsDialogs) {
     EXPECT_FALSE(devices.HasVideoCapture());
     devices.ReleaseMonikers();
     if (devices.m_pAudioCapture) devices.m_pAudioCapture->Release();
+}
+
+TEST_F(CaptureDevicesTest, SelectedAudioRendererBecomesThePlaybackDevice) {
+    AlsaFileDevice alsa(tmp_.Path().string());
+    // A second renderer: ALSA's null device.
+    const int cookie = com::RegisterDeviceProvider(CLSID_AudioRendererCategory, [] {
+        com::DeviceInfo d;
+        d.friendlyName = u"Silence";
+        d.id = u"null";
+        d.properties[u"DevicePath"].value = WString(u"null");
+        return std::vector<com::DeviceInfo>{d};
+    });
+    ini::WriteInt(settings_, u"Setting", u"AudioOutputDeviceIndex", 1);
+    {
+        CCaptureDevices devices(settings_);
+        devices.EnumDevices();
+        ASSERT_EQ(devices.m_AudioOutputNames, (std::vector<WString>{u"Default audio device", u"Silence"}));
+        EXPECT_EQ(sound::DefaultPlaybackDevice(), "null");
+        devices.m_nAudioOutputIndex = 0;
+        devices.ApplyAudioOutput();
+        EXPECT_EQ(sound::DefaultPlaybackDevice(), "default");
+        devices.ReleaseMonikers();
+        if (devices.m_pAudioCapture) devices.m_pAudioCapture->Release();
+    }
+    com::UnregisterDeviceProvider(cookie);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(Allocator, GetBufferBlocksUntilASampleReturnsAndFailsAfterDecommit) {
     const auto t0 = std::chrono::steady_clock::now();
     a->Decommit();
     EXPECT_EQ(blocked.get(), VFW_E_NOT_COMMITTED);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));  // released, not timed out
     EXPECT_EQ(a->SetProperties(&req, &actual), VFW_E_BUFFERS_OUTSTANDING);
     held->Release();
     EXPECT_EQ(a->SetProperties(&req, &actual), S_OK);

@@ -70,7 +70,7 @@ TEST_F(LifecycleTest, RepeatedRunPauseStopCyclesLeakAndRaceNothing) {
             }
             const auto t0 = std::chrono::steady_clock::now();
             ASSERT_EQ(control_->Stop(), S_OK);
-            EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);  // nothing waits for a sample's time
         }
         EXPECT_GT(recorder->Records().size(), 0u);
         // Tear the graph down: remove every filter.

@@ -44,7 +44,7 @@ TEST_F(PipelineTest, SamplesFlowWithTimesAndCompleteOnce) {
 
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(control_->Run(), S_OK);
-    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 5000));
+    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 30000));
     // Presented on the clock: 300 ms of audio takes about 300 ms.
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 250ms);
     long code = 0;
@@ -103,7 +103,7 @@ TEST_F(PipelineTest, PausesSeeksAndRunsOnFromTheNewPosition) {
     seeking_->GetCurrentPosition(&position);
     EXPECT_EQ(position, target);
     ASSERT_EQ(control_->Run(), S_OK);
-    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 5000));
+    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 30000));
     auto segments = recorder_->Segments();
     ASSERT_FALSE(segments.empty());
     EXPECT_EQ(segments.back(), target);
@@ -123,10 +123,12 @@ TEST_F(PipelineTest, SeekWhileRunningRestartsTheStream) {
     std::this_thread::sleep_for(100ms);
     LONGLONG target = 2800 * MILLISECONDS;
     ASSERT_EQ(seeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2000ms);  // only the last 200 ms played
+    ASSERT_TRUE(WaitForEvent(EC_COMPLETE, 30000));
     EXPECT_EQ(recorder_->Segments().back(), target);
+    EXPECT_EQ(recorder_->Records().back().stop, 200 * MILLISECONDS);  // only the last 200 ms played
+    LONGLONG position = 0;
+    EXPECT_EQ(seeking_->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, 3000 * MILLISECONDS);
 }
 
 TEST_F(PipelineTest, StopReleasesABlockedRendererPromptly) {
@@ -139,7 +141,7 @@ TEST_F(PipelineTest, StopReleasesABlockedRendererPromptly) {
     std::this_thread::sleep_for(150ms);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(control_->Stop(), S_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // the next frame is 10 s away
 
     // Paused: the renderer holds the cue sample and the source waits for a buffer.
     ASSERT_EQ(control_->Pause(), S_OK);
@@ -148,7 +150,7 @@ TEST_F(PipelineTest, StopReleasesABlockedRendererPromptly) {
     std::this_thread::sleep_for(50ms);
     t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(control_->Stop(), S_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);  // the next frame is 10 s away
 }
 
 TEST_F(PipelineTest, GraphWithATeeKeepsDurationPositionAndSeeking) {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "GraphFixture.h"
-#include "ManualClock.h"
+#include "support/ManualClock.h"
 #include "TestFilters.h"
 #include "platform/dshow/EventCodes.h"
 #include "platform/dshow/MediaGuids.h"

@@ -3,7 +3,7 @@
 // runs backwards.
 #include <gtest/gtest.h>
 
-#include "ManualClock.h"
+#include "support/ManualClock.h"
 #include "platform/dshow/SystemClock.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 extern char** environ;
 
-std::unique_ptr<HostProcess> StartHelper(const std::vector<std::string>& args) {
+std::unique_ptr<HostProcess> StartHelper(const std::vector<std::string>& args, const std::string& helper) {
     // The helper is built beside the test binaries.
-    std::string program = std::filesystem::path(ModulePath()).parent_path() / "lx_ipc_test_helper";
+    std::string program = std::filesystem::path(ModulePath()).parent_path() / helper;
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return nullptr;
     if (pipe2(out, O_CLOEXEC) != 0) return nullptr;

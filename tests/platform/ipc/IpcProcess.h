@@ -1,4 +1,4 @@
-// Starts the IPC test helper as a second process.
+// Starts a test helper (the IPC one unless named) as a second process.
 #pragma once
 #include <memory>
 #include <string>
@@ -6,7 +6,8 @@
 
 #include "support/NetHosts.h"
 
-std::unique_ptr<HostProcess> StartHelper(const std::vector<std::string>& args);
+std::unique_ptr<HostProcess> StartHelper(const std::vector<std::string>& args,
+                                         const std::string& helper = "lx_ipc_test_helper");
 
 // Points XDG_RUNTIME_DIR at a fresh folder for one test (the helper
 // processes inherit it), so tests never meet each other's objects.

@@ -4,6 +4,9 @@
 #include "MediaGraphFixture.h"
 
 #include "media/graph/GraphHelpers.h"
+#include "media/graph/MediaErrors.h"
+#include "platform/dshow/DShowErrors.h"
+#include "platform/win/ScriptedMessageBoxes.h"
 #include "platform/dshow/GraphPins.h"
 #include "platform/dshow/MediaGuids.h"
 
@@ -150,6 +153,24 @@ TEST_F(GraphHelpersTest, PinSearchesRenderersAndTheUpstreamSplitterPin) {
     EXPECT_TRUE(media::RemoveVideoFilters(graph_.Get()));
     EXPECT_EQ(media::FindVideoRendererFilter(graph_.Get(), &videoRenderer), E_FAIL);
     EXPECT_EQ(media::FindAudioRendererFilter(graph_.Get(), &audioRenderer), S_OK);
+}
+
+TEST_F(GraphHelpersTest, MediaErrorsShowTheirTextOrTheCodeAndSuccessShowsNothing) {
+    win::ScriptedMessageBoxes boxes;
+    media::ShowMediaError(S_OK);
+    media::ShowMediaError(S_FALSE);
+    EXPECT_EQ(boxes.Count(), 0u);
+    media::ShowMediaError(VFW_E_CANNOT_RENDER);
+    media::ShowMediaError(MakeHResult(0x80041234));
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, media::MediaErrorText(VFW_E_CANNOT_RENDER));
+    EXPECT_FALSE(shown[0].text.empty());
+    EXPECT_LE(shown[0].text.size(), 160u);
+    EXPECT_EQ(shown[0].caption, u"Error!");
+    EXPECT_EQ(shown[0].owner, HWND{0});
+    EXPECT_EQ(shown[0].type, win::MB_OK | win::MB_ICONERROR);
+    EXPECT_EQ(shown[1].text, u"Unknown Error: 0x80041234");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // rates give the right times and amounts; the kinds nobody plays fail.
 #include "MediaGraphFixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dshow/DShowErrors.h"
 
 namespace {
@@ -115,6 +118,158 @@ TEST_F(PlaybackTest, MidiCdTracksAndPlayListsFailWithAClearError) {
     EXPECT_TRUE(FAILED(graph_->RenderFile(missing.c_str(), nullptr)));
     const WString garbage = FromUtf8(WriteFile(tmp_.File("garbage.avi"), std::string(4096, 'x')));
     EXPECT_TRUE(FAILED(graph_->RenderFile(garbage.c_str(), nullptr)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlaybackTest, AStoppedGraphPlaysFromTheStartAgain) {
+    for (int k : {0, 2}) {  // tone.wav, clip.avi
+        const FixtureKind kind = PlaybackKinds()[static_cast<std::size_t>(k)];
+        SCOPED_TRACE(kind.file);
+        const std::string path = Fixture(kind.file, kind.spec);
+        NewGraph();
+        ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+        ASSERT_NE(pcm_, nullptr);
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        const double first = pcm_->Seconds();
+        pcm_->Clear();
+        LONGLONG zero = 0;
+        ASSERT_EQ(seeking_->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        EXPECT_NEAR(pcm_->Seconds(), first, 0.001);
+        EXPECT_NEAR(pcm_->Frequency(), 440.0, 4.4);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The other kinds of lesson files FFmpeg can write here: MPEG audio and
+// elementary video, VCD, VOB and transport streams, RealMedia, the other
+// names of the AIFF, AU and QuickTime kinds.
+TEST_F(PlaybackTest, TheOtherKindsPlay) {
+    struct Kind {
+        const char* file;
+        const char* container;
+        AVCodecID audio;
+        AVCodecID video;
+        int rate;
+        int channels;
+    };
+    const Kind kinds[] = {
+        {"tone.mp2", "mp2", AV_CODEC_ID_MP2, AV_CODEC_ID_NONE, 44100, 2},
+        {"tone.mpa", "mp2", AV_CODEC_ID_MP2, AV_CODEC_ID_NONE, 44100, 2},
+        {"tone.m2a", "mp2", AV_CODEC_ID_MP2, AV_CODEC_ID_NONE, 44100, 2},
+        {"clip.mpv", "mpeg1video", AV_CODEC_ID_NONE, AV_CODEC_ID_MPEG1VIDEO, 0, 0},
+        {"clip.m2v", "mpeg2video", AV_CODEC_ID_NONE, AV_CODEC_ID_MPEG2VIDEO, 0, 0},
+        {"clip.dat", "vcd", AV_CODEC_ID_MP2, AV_CODEC_ID_MPEG1VIDEO, 44100, 2},
+        {"clip.vob", "vob", AV_CODEC_ID_MP2, AV_CODEC_ID_MPEG2VIDEO, 48000, 2},
+        {"clip.mpeg", "mpegts", AV_CODEC_ID_MP2, AV_CODEC_ID_MPEG2VIDEO, 48000, 2},
+        {"tone.rm", "rm", AV_CODEC_ID_RA_144, AV_CODEC_ID_NONE, 8000, 1},
+        {"tone.snd", "au", AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_NONE, 22050, 1},
+        {"tone.aifc", "aiff", AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_NONE, 22050, 1},
+        {"clip.qt", "mov", AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_MJPEG, 22050, 2},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.file);
+        FixtureSpec spec;
+        spec.container = k.container;
+        spec.audio = k.audio;
+        spec.video = k.video;
+        spec.sampleRate = k.rate ? k.rate : 44100;
+        spec.channels = k.channels ? k.channels : 2;
+        spec.seconds = 2.0;
+        const std::string path = Fixture(k.file, spec);
+        NewGraph();
+        ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        if (k.audio != AV_CODEC_ID_NONE) {
+            ASSERT_NE(pcm_, nullptr);
+            EXPECT_NEAR(pcm_->Seconds(), 2.0, 0.08);
+            if (k.audio != AV_CODEC_ID_RA_144) EXPECT_NEAR(pcm_->Frequency(), 440.0, 4.4);  // a speech codec: length only
+        } else {
+            EXPECT_EQ(pcm_, nullptr);
+        }
+        if (k.video != AV_CODEC_ID_NONE) {
+            ASSERT_NE(rgb_, nullptr);
+            EXPECT_NEAR(rgb_->Frames(), 50, 3);
+        } else {
+            EXPECT_EQ(rgb_, nullptr);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A seek while the graph runs on its clock: the splitter flushes every
+// stream and plays on from the new position to the end.
+TEST_F(PlaybackTest, SeekWhileRunningFlushesAndPlaysOnFromThere) {
+    for (int k : {0, 2}) {  // tone.wav, clip.avi
+        const FixtureKind kind = PlaybackKinds()[static_cast<std::size_t>(k)];
+        SCOPED_TRACE(kind.file);
+        const std::string path = Fixture(kind.file, kind.spec);
+        NewGraph();
+        ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+        ASSERT_NE(pcm_, nullptr);
+        ASSERT_EQ(control_->Run(), S_OK);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pcm_->RenderedCount() < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(pcm_->RenderedCount(), 3);
+        LONGLONG target = 3 * UNITS;
+        ASSERT_EQ(seeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+        pcm_->Clear();
+        long code = 0;
+        EXPECT_EQ(events_->WaitForCompletion(60000, &code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        LONGLONG position = 0;
+        EXPECT_EQ(seeking_->GetCurrentPosition(&position), S_OK);
+        control_->Stop();
+        // What came after the seek: about the last second, from stream time 0.
+        EXPECT_NEAR(pcm_->Seconds(), 1.0, 0.1);
+        EXPECT_NEAR(double(pcm_->LastStop()) / UNITS, 1.0, 0.1);
+        EXPECT_NEAR(double(position) / UNITS, 4.0, 0.1);
+        EXPECT_NEAR(pcm_->Frequency(), 440.0, 4.4);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A rate change while the graph runs: the position reached stays, the rest
+// of the file plays at the new rate and the graph ends at the file's end.
+TEST_F(PlaybackTest, RateChangeWhileRunningKeepsThePositionAndPlaysTheRest) {
+    const FixtureKind kind = PlaybackKinds()[0];  // tone.wav, 4 s
+    const std::string path = Fixture(kind.file, kind.spec);
+    ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
+    ASSERT_NE(pcm_, nullptr);
+    ASSERT_EQ(control_->Run(), S_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    LONGLONG before = 0;
+    while (before < UNITS && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        seeking_->GetCurrentPosition(&before);
+    }
+    ASSERT_EQ(seeking_->SetRate(2.0), S_OK);
+    LONGLONG after = 0;
+    EXPECT_EQ(seeking_->GetCurrentPosition(&after), S_OK);
+    EXPECT_NEAR(double(after) / UNITS, double(before) / UNITS, 0.2);
+    long code = 0;
+    EXPECT_EQ(events_->WaitForCompletion(60000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    LONGLONG end = 0;
+    seeking_->GetCurrentPosition(&end);
+    control_->Stop();
+    EXPECT_NEAR(double(end) / UNITS, 4.0, 0.1);
+    // Every second of the tone arrived once at least (what was queued before the change came again).
+    EXPECT_GE(pcm_->Seconds(), 3.9);
+    EXPECT_NEAR(pcm_->Frequency(), 440.0, 4.4);
 }
 
 }  // namespace

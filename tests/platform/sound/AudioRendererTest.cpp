@@ -212,6 +212,45 @@ TEST_F(AudioRendererTest, CaptureFromTheDeviceGivesItsTone) {
     EXPECT_NEAR(MeasureFrequencyS16(got, 22050, 2), 660.0, 3.0);
 }
 
+TEST_F(AudioRendererTest, CaptureInTheFormatTheStreamConfigurationSets) {
+    struct Case {
+        unsigned rate, channels;
+    } cases[] = {{8000, 1}, {44100, 2}};
+    for (const Case& c : cases) {
+        const auto tone = MakeToneS16(c.rate, c.channels, 500.0, 1.5);
+        alsa_->SetCaptureData(tone);
+        ComPtr<IBaseFilter> capture = Add(CLSID_AudioRecord, u"Capture");
+        ComPtr<IPin> out = PinOf(capture.Get(), PINDIR_OUTPUT);
+        CMediaType wanted = MakeAudioType(MakePcmWaveFormat(c.rate, static_cast<WORD>(c.channels), 16));
+        ASSERT_EQ(out.As<IAMStreamConfig>()->SetFormat(&wanted), S_OK);
+        ComPtr<IBaseFilter> grabber = Add(CLSID_SampleGrabber, u"Grabber");
+        ComPtr<IBaseFilter> sink = Add(CLSID_NullRenderer, u"Null");
+        ASSERT_EQ(graph_->ConnectDirect(out.Get(), PinOf(grabber.Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
+        ASSERT_EQ(graph_->ConnectDirect(PinOf(grabber.Get(), PINDIR_OUTPUT).Get(), PinOf(sink.Get(), PINDIR_INPUT).Get(), nullptr), S_OK);
+        Collector collector;
+        grabber.As<ISampleGrabber>()->SetCallback(&collector, 1);
+        const std::size_t second = c.rate * c.channels * 2;
+        ASSERT_TRUE(SUCCEEDED(control_->Run()));
+        EXPECT_TRUE(collector.WaitFor(second));
+        control_->Stop();
+        grabber.As<ISampleGrabber>()->SetCallback(nullptr, 1);
+        {
+            std::lock_guard lock(collector.mutex);
+            ASSERT_GE(collector.bytes.size(), second) << c.rate;
+            EXPECT_TRUE(std::equal(tone.begin(), tone.begin() + static_cast<long>(second), collector.bytes.begin())) << c.rate;
+        }
+        for (const char16_t* name : {u"Capture", u"Grabber", u"Null"}) {
+            ComPtr<IBaseFilter> f;
+            graph_->FindFilterByName(name, f.ReleaseAndGetAddressOf());
+            graph_->RemoveFilter(f.Get());
+        }
+    }
+    // Formats the device layer cannot take are refused.
+    ComPtr<IBaseFilter> capture = Create(CLSID_AudioRecord);
+    CMediaType odd = MakeAudioType(MakePcmWaveFormat(22050, 2, 12));
+    EXPECT_EQ(PinOf(capture.Get(), PINDIR_OUTPUT).As<IAMStreamConfig>()->SetFormat(&odd), VFW_E_INVALIDMEDIATYPE);
+}
+
 WString NamesOf(REFCLSID category) {
     ComPtr<ICreateDevEnum> devEnum;
     EXPECT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, devEnum.ReleaseAndGetVoidAddress()), S_OK);

@@ -77,7 +77,7 @@ TEST(QtMessageBoxService, ShowsTheButtonsAndIconOfTheTypeAndAnswersTheClick) {
          QMessageBox::Critical, B::Ignore, B::Retry, IDRETRY},
         {MB_RETRYCANCEL | MB_ICONSTOP, {B::Retry, B::Cancel}, QMessageBox::Critical, B::Retry, B::Cancel, IDCANCEL},
     };
-    QtMessageBoxService service;
+    QtMessageBoxService service(QtMessageBoxService::Screen::Visible);
     for (const Case& c : cases) {
         BoxClicker clicker(c.click);
         const int answer = service.Show(0, u"Not enough disk space,Save Failed!", u"Save Failed", c.type);
@@ -96,7 +96,7 @@ TEST(QtMessageBoxService, ShowsTheButtonsAndIconOfTheTypeAndAnswersTheClick) {
 }
 
 TEST(QtMessageBoxService, InstalledServiceShowsBoxesOfWorkerThreadsOnTheMainThread) {
-    QtMessageBoxService service;
+    QtMessageBoxService service(QtMessageBoxService::Screen::Visible);
     MessageBoxService::Install(&service);
     BoxClicker clicker(QMessageBox::No);
     Event done(true, false);
@@ -113,7 +113,7 @@ TEST(QtMessageBoxService, InstalledServiceShowsBoxesOfWorkerThreadsOnTheMainThre
 }
 
 TEST(QtMessageBoxService, ClosingTheServiceReleasesAWaitingWorker) {
-    auto service = std::make_unique<QtMessageBoxService>();
+    auto service = std::make_unique<QtMessageBoxService>(QtMessageBoxService::Screen::Visible);
     QtMessageBoxService* asked = service.get();
     Event done(true, false);
     int answer = -1;
@@ -128,4 +128,34 @@ TEST(QtMessageBoxService, ClosingTheServiceReleasesAWaitingWorker) {
     EXPECT_TRUE(done.Wait(10s));
     worker.join();
     EXPECT_EQ(answer, 0);
+}
+
+TEST(QtMessageBoxService, WithoutAVisibleScreenWritesTheTextAndTakesTheDefaultAnswer) {
+    // The test runs on the offscreen platform: detection finds no visible screen.
+    QtMessageBoxService detected;
+    EXPECT_FALSE(detected.ShowsBoxes());
+    struct Case {
+        UINT type;
+        int answer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {MB_OK | MB_ICONWARNING, IDOK, "[OK]"},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO, "[No]"},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL, "[Cancel]"},
+        {MB_OKCANCEL | MB_DEFBUTTON3, IDOK, "[OK]"},  // no third button: the first
+    };
+    MessageBoxService::Install(&detected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        testing::internal::CaptureStderr();
+        int answer = -1;
+        // From a worker too: nothing waits for the main thread.
+        std::thread([&] { answer = MessageBox(0, u"Cannot find audio card!", u"Voxlore", c.type); }).join();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_NE(err.find("Voxlore: Cannot find audio card!"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.shown), std::string::npos) << err;
+    }
+    MessageBoxService::Install(nullptr);
 }

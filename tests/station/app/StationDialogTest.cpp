@@ -20,6 +20,7 @@
 #include "StationFixtures.h"
 #include "platform/base/Module.h"
 #include "platform/ini/Profile.h"
+#include "platform/win/ProcessWindows.h"
 #include "platform/win/ScriptedMessageBoxes.h"
 #include "station/app/CStationDlg.h"
 #include "station/protocol/ClassPacket.h"
@@ -110,7 +111,9 @@ protected:
 TEST_F(StationDialog, OpensTheTeacherWindowFromTheDefaultSkin) {
     CStationDlg& dlg = Open();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Lexaria - Teacher"));
-    EXPECT_EQ(MyWnd(), FormatW("%d", static_cast<int>(dlg.Hwnd())));
+    // The handle another process of the user can post to.
+    EXPECT_EQ(MyWnd(), FormatW("%d", static_cast<int>(win::ExportWindow(dlg.Hwnd()))));
+    EXPECT_TRUE(win::IsProcessHandle(static_cast<HWND>(ini::ReadInt(Dll(), u"General", u"MyWnd", 0))));
     EXPECT_GE(dlg.QuorvelMessage(), 0xC000u);
     EXPECT_EQ(dlg.QuorvelMessage(), win::RegisterWindowMessage(u"dlltoquorvel"));
     EXPECT_GT(dlg.width(), 400);

@@ -27,6 +27,8 @@
 #include "platform/net/UdpSocket.h"
 #include "StationFixtures.h"
 #include "platform/ini/Profile.h"
+#include "platform/win/Messages.h"
+#include "platform/win/ProcessWindows.h"
 #include "station/protocol/ClassPacket.h"
 #include "station/protocol/CommandPackets.h"
 #include "support/NetHosts.h"
@@ -198,6 +200,45 @@ TEST_F(VoxloreProgram, NewcomerStartsHandsOverAFileAndQuits) {
     EXPECT_EQ(MyWnd(), u"");
     // The mirror driver: unloaded at start, loaded again once at the end.
     EXPECT_EQ(ReadLines(outside_), (std::vector<std::string>{"Pelrigo UnloadDriver", "Pelrigo LoadDriver"}));
+}
+
+// The hosting contract across processes: this test is the hosting program.
+// MyWnd names a window of the station's process, which it can post to, and
+// at its quit the station posts ParentMsg to the ParentWnd written here.
+TEST_F(VoxloreProgram, AHostingProgramIsToldWhenTheStationQuits) {
+    win::ProcessMailbox mailbox;
+    ASSERT_TRUE(mailbox.Open());
+    std::vector<std::pair<UINT, std::pair<WPARAM, LPARAM>>> told;
+    win::FunctionTarget host([&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        told.push_back({msg, {w, l}});
+        return 0;
+    });
+    const HWND hostHandle = win::ExportWindow(host.Hwnd());
+    ASSERT_NE(hostHandle, 0u);
+    constexpr UINT kParentMsg = WM_USER + 77;
+    std::ofstream(Dll()) << "[Audio]\nnAudioFormat=11\n[Setup]\nClassRoom=1\n[General]\nParentWnd="
+                         << static_cast<int>(hostHandle) << "\nParentMsg=" << kParentMsg << "\n";
+
+    auto station = Start({});
+    ASSERT_TRUE(station);
+    ASSERT_TRUE(WaitForWindow());
+    const HWND myWnd = static_cast<HWND>(ini::ReadInt(Dll(), u"General", u"MyWnd", 0));
+    EXPECT_TRUE(win::IsProcessHandle(myWnd));
+    EXPECT_EQ(win::ProcessOfHandle(myWnd), station->Pid());
+    EXPECT_TRUE(win::PostMessage(myWnd, WM_NULL, 0, 0)) << "the station's mailbox takes messages";
+
+    EXPECT_EQ(EndSession(*station), 0) << Output(*station);
+    EXPECT_EQ(MyWnd(), u"");
+    EXPECT_TRUE(WaitFor([&] {
+        win::PumpMessages();
+        return !told.empty();
+    }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, kParentMsg);
+    EXPECT_EQ(told[0].second, (std::pair<WPARAM, LPARAM>{0, 0}));
+    // The station's window is gone with its process.
+    EXPECT_FALSE(win::PostMessage(myWnd, WM_NULL, 0, 0));
+    win::UnexportWindow(host.Hwnd());
 }
 
 TEST_F(VoxloreProgram, AFileOfTheFirstStartIsOpenedSoonAfterTheWindowAppears) {

@@ -52,6 +52,12 @@ public:
     }
     void Destroy() override { Log("Destroy"); }
     void CloseMedia() override { Log("CloseMedia"); }
+    bool OpenMediaFile(WStringView path, float lengthMs, bool) override {
+        openedFile = WString(path);
+        openedLengthMs = lengthMs;
+        Log("OpenMediaFile");
+        return true;
+    }
     void SetAudioBuffers(int, int, int) override {}
     void SetTrackPath(WStringView path) override { trackPath = WString(path); }
     int PlayState() const override { return playState; }
@@ -144,6 +150,9 @@ public:
     classroom::WavePlayStateBytes waveState{};
     std::vector<float> marks;
     std::vector<std::uint8_t> envelope;
+
+    WString openedFile;
+    float openedLengthMs = 0;
 
 private:
     void Log(const char* what) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ControllerFakes.h"
+#include "station/controller/CLangMachineTestProbe.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Module.h"
 #include "platform/win/Messages.h"
@@ -105,6 +106,8 @@ protected:
     std::vector<SentPacket> Advance(std::uint64_t ms) {
         return Run([&] { win::AdvanceClock(clock_, ms); });
     }
+
+    CLangMachineTestProbe Probe() { return CLangMachineTestProbe(*ctrl_); }
 
     // Hands the controller a packet as its receive thread would.
     void Deliver(const classroom::OutPacket& out, std::uint32_t sender) {

@@ -60,9 +60,9 @@ TEST_F(ControllerLogin, LoginAnswersByLessonState) {
         ASSERT_TRUE(student) << c.what;
         EXPECT_EQ(student->online, 1);
         EXPECT_EQ(student->state, kStudentAnswered);
-        const int before = ctrl_->WaveResendCounter();
+        const int before = Probe().WaveResendCounter();
         Advance(CLangMachine::kWaveResendPeriodMs);
-        EXPECT_EQ(ctrl_->WaveResendCounter() > before, c.waveResend) << c.what;
+        EXPECT_EQ(Probe().WaveResendCounter() > before, c.waveResend) << c.what;
         Run([&] { win::KillTimer(ctrl_->Hwnd(), CLangMachine::kTimerWaveResend); });
     }
 }

@@ -29,7 +29,7 @@ TEST_F(ControllerSteps, AFileCastWaitsForItsRangeAndTheStudentsGetTheProbedTypes
     auto sent = Run([&] { win::SendMessage(ctrl_->Hwnd(), WM_LM_STEP, 0, reinterpret_cast<LPARAM>(&open)); });
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.ProbeCastFormats"), 1);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.BuildCastGraph"), 0) << "deferred";
-    EXPECT_TRUE(ctrl_->DeferredFileCast());
+    EXPECT_TRUE(Probe().DeferredFileCast());
     int records = 0;
     for (const auto& p : sent) {
         if (p.Type() != kTypeStep) continue;
@@ -48,7 +48,7 @@ TEST_F(ControllerSteps, AFileCastWaitsForItsRangeAndTheStudentsGetTheProbedTypes
     play.masterStart = 5'000'000;
     play.masterStop = 9'000'000;
     win::SendMessage(ctrl_->Hwnd(), WM_LM_STEP, 0, reinterpret_cast<LPARAM>(&play));
-    EXPECT_FALSE(ctrl_->DeferredFileCast());
+    EXPECT_FALSE(Probe().DeferredFileCast());
     ASSERT_EQ(master_->played.size(), 1u);
     EXPECT_EQ(master_->played[0].first, 5'000'000);
     EXPECT_EQ(master_->cast.playFile, 1) << "built from the kept request";
@@ -89,12 +89,12 @@ TEST_F(ControllerSteps, OpenMediaEmptiesTheStoredPathAndTellsTheStudents) {
 TEST_F(ControllerSteps, ResetReturnsTheStationToNotPrepared) {
     Make();
     StartLesson(TeachMode::Material);
-    ctrl_->MasterFormat().length = 5;
+    Probe().MasterFormat().length = 5;
     auto sent = Run([&] { ctrl_->Reset(); });
     EXPECT_EQ(CountPackets(sent, kTypeCommand, 1004), 1);
     EXPECT_EQ(ctrl_->LessonCtrl().GetStationState(), StationState::NotPrepared);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.CloseMedia"), 1);
-    EXPECT_EQ(ctrl_->MasterFormat().length, 0);
+    EXPECT_EQ(Probe().MasterFormat().length, 0);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ControllerStudent, TheFirstLateJoinRecordTakesUpTheLesson) {
     Deliver(LateJoinPacket(Record(own_)), teacher_);
-    EXPECT_TRUE(ctrl_->LateJoinDone());
+    EXPECT_TRUE(Probe().LateJoinDone());
     EXPECT_TRUE(ctrl_->LessonCtrl().IsLoggedIn());
     EXPECT_EQ(ctrl_->LessonCtrl().GetState(), ClassState::InClass);
     EXPECT_EQ(ctrl_->LessonCtrl().GetMode(), TeachMode::Material);
@@ -92,9 +92,9 @@ TEST_F(ControllerStudent, FormatsStartTheRecordingOnlyWhenNotPrepared) {
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.StartRecordFile"), 1);
     Word(CommandWord::Reset);
     EXPECT_EQ(ctrl_->LessonCtrl().GetStationState(), StationState::NotPrepared);
-    EXPECT_TRUE(ctrl_->WaitingForFormats());
+    EXPECT_TRUE(Probe().WaitingForFormats());
     Deliver(FormatsPacket(master, master), teacher_);
-    EXPECT_FALSE(ctrl_->WaitingForFormats());
+    EXPECT_FALSE(Probe().WaitingForFormats());
 }
 
 TEST_F(ControllerStudent, CommandWordsChangeModeClassAndControls) {

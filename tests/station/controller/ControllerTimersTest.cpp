@@ -20,15 +20,15 @@ class ControllerTimers : public ControllerFixture {};
 TEST_F(ControllerTimers, FiveInvitationsThenTheOnlineCheckEveryTwoSeconds) {
     Make();
     EXPECT_EQ(CountPackets(created_, kTypeControl, kCmdInvite), 1) << "one invitation at creation";
-    ASSERT_NE(ctrl_->InviteTimerId(), 0u);
+    ASSERT_NE(Probe().InviteTimerId(), 0u);
     for (int tick = 1; tick <= 5; ++tick) {
         auto sent = Advance(CLangMachine::kInvitePeriodMs);
         EXPECT_EQ(CountPackets(sent, kTypeControl, kCmdInvite), 1) << "tick " << tick;
     }
     auto sixth = Advance(CLangMachine::kInvitePeriodMs);
     EXPECT_EQ(CountPackets(sixth, kTypeControl, kCmdInvite), 0) << "the sixth tick hands over";
-    EXPECT_EQ(ctrl_->InviteTimerId(), 0u);
-    EXPECT_EQ(ctrl_->InviteCounter(), 0);
+    EXPECT_EQ(Probe().InviteTimerId(), 0u);
+    EXPECT_EQ(Probe().InviteCounter(), 0);
     EXPECT_EQ(CountPackets(Advance(1999), kTypeControl, kCmdInvite), 0);
     EXPECT_EQ(CountPackets(Advance(1), kTypeControl, kCmdInvite), 1) << "timer 8, 2 s later";
     EXPECT_EQ(CountPackets(Advance(2000), kTypeControl, kCmdInvite), 1);
@@ -54,7 +54,7 @@ TEST_F(ControllerTimers, SilentStudentsLeaveTheOnlineListAtTheSixteenthTick) {
     std::vector<std::uint32_t> left;
     for (const auto& s : ctrl_->SeatLayout().Students()) left.push_back(s.id);
     EXPECT_EQ(left, (std::vector<std::uint32_t>{always, late}));
-    EXPECT_EQ(ctrl_->InviteCounter(), 0) << "a new cycle starts";
+    EXPECT_EQ(Probe().InviteCounter(), 0) << "a new cycle starts";
 }
 
 TEST_F(ControllerTimers, WithoutTheRosterCheckTimerEightSendsAndPrunesNothing) {
@@ -90,7 +90,7 @@ TEST_F(ControllerTimers, WaveResendSendsEnvelopeAndMarksSixTimesThenStops) {
     }
     auto after = Advance(3 * CLangMachine::kWaveResendPeriodMs);
     for (const auto& p : after) EXPECT_NE(p.Type(), kTypeMarks);
-    EXPECT_EQ(ctrl_->WaveResendCounter(), 0);
+    EXPECT_EQ(Probe().WaveResendCounter(), 0);
 }
 
 // Timer 15 sends the skin as the language and sets the language file.

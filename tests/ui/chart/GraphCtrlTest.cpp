@@ -114,6 +114,19 @@ TEST(GraphCtrl, PaintsBarsTicksAndNothingWithoutAScale) {
     EXPECT_EQ(QColor(img.pixel(l.CategoryCentre(2), l.axisY + 2)), QColor(Qt::black));  // its tick
     EXPECT_EQ(QColor(img.pixel(l.CategoryCentre(3), l.axisY - scale / 2 + 3)), CGraphCtrl::Colour(1));
     EXPECT_EQ(QColor(img.pixel(l.CategoryCentre(3), l.axisY - scale / 2 - 3)), QColor(Qt::white));
+    // Ticks and bars share one scale: the tick of 60 lies at the top of a bar
+    // of 60, not where a whole-pixel scale per unit would put it.
+    c.Fill({60, 30}, 60);
+    c.chart.SetYTickStep(10);
+    c.chart.Redraw();
+    l = c.chart.Layout();
+    const int h = l.plotHeight - 40;
+    ASSERT_NE(h % 60, 0);
+    const QImage& scaled = c.chart.Picture();
+    EXPECT_EQ(QColor(scaled.pixel(l.axisX + 3, l.axisY - h)), QColor(Qt::black));
+    EXPECT_EQ(QColor(scaled.pixel(l.axisX + 3, l.axisY - (h / 60) * 60)), QColor(Qt::white));
+    EXPECT_EQ(QColor(scaled.pixel(l.CategoryCentre(1), l.axisY - h + 2)), CGraphCtrl::Colour(1));
+    EXPECT_EQ(QColor(scaled.pixel(l.CategoryCentre(1), l.axisY - h - 3)), QColor(Qt::white));
     // y maximum 0 or no positive value: no bars and no division by zero.
     c.Fill({10, 7}, 0);
     EXPECT_EQ(QColor(c.chart.Picture().pixel(c.chart.Layout().CategoryCentre(1), c.chart.Layout().axisY - 5)),

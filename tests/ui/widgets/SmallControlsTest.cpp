@@ -162,3 +162,73 @@ TEST(FlatComboBox, LooksAndCompletion) {
 }
 
 }  // namespace
+
+#include "ui/widgets/BitmapDialog.h"
+#include "ui/widgets/ImageList.h"
+#include "ui/widgets/ListBoxEx.h"
+
+namespace {
+
+TEST(ListBoxEx, ImagesAndRows) {
+    CListBoxEx box;
+    box.resize(120, 80);
+    CImageList images(16, 16);
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(Qt::yellow);
+    images.Add(strip, RGB(0, 0, 0));
+    box.SetImageList(&images);
+    EXPECT_EQ(box.AddString("plain"), 0);
+    EXPECT_EQ(box.AddString("with icon", 1), 1);
+    EXPECT_EQ(box.InsertString(0, "first"), 0);
+    EXPECT_EQ(box.GetItemImage(1), -1) << "a string without image stores -1";
+    EXPECT_EQ(box.GetItemImage(2), 1);
+    box.show();
+    const QImage shot = box.grab().toImage();
+    EXPECT_EQ(box.visualItemRect(box.item(2)).height(), CListBoxEx::kItemHeight);
+    const QRect row = box.visualItemRect(box.item(2)).translated(box.viewport()->pos());
+    EXPECT_EQ(shot.pixelColor(row.left() + 4, row.center().y()), QColor(Qt::yellow));
+    EXPECT_EQ(shot.pixelColor(row.right() - 2, row.center().y()), QColor(46, 68, 75));
+}
+
+TEST(BitmapDialog, TilesFromTheTopLeft) {
+    CBitmapDialog dialog;
+    dialog.resize(50, 30);
+    QImage tile(20, 20, QImage::Format_RGB32);
+    tile.fill(Qt::blue);
+    tile.setPixelColor(0, 0, Qt::red);
+    EXPECT_FALSE(dialog.SetBitmap(QImage()));
+    EXPECT_TRUE(dialog.SetBitmap(tile));
+    const QImage shot = dialog.grab().toImage();
+    for (QPoint p : {QPoint(0, 0), QPoint(20, 0), QPoint(40, 20)}) EXPECT_EQ(shot.pixelColor(p), QColor(Qt::red)) << p.x();
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::blue));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LogFont, ConvertsToAndFromQFont) {
+    struct Case {
+        LONG height;
+        LONG weight;
+        BYTE italic;
+        const char* face;
+        int pixels;
+    };
+    const Case cases[] = {{-15, FW_BOLD, 0, "Serif", 15}, {-12, FW_NORMAL, 1, "Sans", 12}, {16, FW_NORMAL, 0, "Mono", 14}};
+    for (const Case& c : cases) {
+        LOGFONT lf = MakeLogFont(c.height, c.weight, 0, c.face);
+        lf.lfItalic = c.italic;
+        const QFont font = FontFromLogFont(lf);
+        EXPECT_EQ(font.pixelSize(), c.pixels) << c.face;
+        EXPECT_EQ(font.family(), c.face);
+        EXPECT_EQ(font.italic(), c.italic != 0);
+        const LOGFONT back = LogFontFromFont(font);
+        EXPECT_EQ(back.lfHeight, -c.pixels);
+        EXPECT_EQ(back.lfWeight, c.weight);
+        EXPECT_EQ(back.lfItalic, c.italic);
+        EXPECT_EQ(QString::fromUtf16(back.lfFaceName), c.face);
+    }
+}
+
+}  // namespace
