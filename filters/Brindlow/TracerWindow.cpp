@@ -69,9 +69,10 @@ CTracerWindow::CTracerWindow(std::function<IFilterGraph*()> graph) : graph_(std:
 }
 
 CTracerWindow::~CTracerWindow() {
-    if (view_) view_->Destroy();
+    // The refresh thread ends before the view goes.
     quit_.Set();
     if (thread_.joinable()) thread_.join();
+    if (view_) view_->Destroy();
 }
 
 std::int64_t CTracerWindow::NowMs() const {
