@@ -1,0 +1,73 @@
+#include "filters/Pommerel/Pommerel.h"
+
+#include <atomic>
+#include <memory>
+#include <new>
+
+#include "filters/Pommerel/PommerelPin.h"
+#include "filters/common/CastAddress.h"
+#include "filters/common/CastSocket.h"
+#include "platform/dshow/MediaGuids.h"
+
+namespace {
+
+const AMOVIESETUP_MEDIATYPE sudVideoType[] = {{&MEDIATYPE_Video, &GUID_NULL}};
+const AMOVIESETUP_MEDIATYPE sudAudioType[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
+
+// Registration names only: the pins made at run time are "Video" and "Audio".
+const AMOVIESETUP_PIN sudPins[] = {
+    {u"VideoOutput", FALSE, TRUE, FALSE, FALSE, nullptr, nullptr, 1, sudVideoType},
+    {u"AudioOutput", FALSE, TRUE, FALSE, FALSE, nullptr, nullptr, 1, sudAudioType},
+};
+
+std::atomic<int> g_nChannel{kCastDefaultChannel};
+
+}  // namespace
+
+const AMOVIESETUP_FILTER g_PommerelSetup = {&CLSID_Pommerel, u"Pommerel", MERIT_DO_NOT_USE, std::size(sudPins),
+                                            sudPins};
+
+CPommerel::CPommerel(IUnknown* outer, HRESULT* phr) : CSource("Pommerel", outer, CLSID_Pommerel, phr) {
+    m_bWinsock = WinsockStartup();
+}
+
+CPommerel::~CPommerel() {
+    DeletePins();
+    if (m_bWinsock) WinsockCleanup();
+}
+
+CUnknown* CPommerel::CreateInstance(IUnknown* outer, HRESULT* phr) {
+    auto* filter = new (std::nothrow) CPommerel(outer, phr);
+    if (!filter && phr) *phr = E_OUTOFMEMORY;
+    return filter;
+}
+
+int CPommerel::Channel() { return g_nChannel; }
+
+HRESULT CPommerel::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IPommerel) return GetInterface(static_cast<IPommerel*>(this), ppv);
+    return CSource::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CPommerel::CreatePins(BOOL audio, BOOL video) {
+    CAutoLock lock(&m_cStateLock);
+    if (!audio && !video) return S_OK;
+    // Pins are never taken away again: the graph may hold them.
+    if (!m_paStreams.empty()) return E_UNEXPECTED;
+    const int channel = g_nChannel;
+    for (auto kind : {CPommerelPin::Kind::Video, CPommerelPin::Kind::Audio}) {
+        if (!(kind == CPommerelPin::Kind::Video ? video : audio)) continue;
+        HRESULT hr = S_OK;
+        std::unique_ptr<CPommerelPin> pin(new (std::nothrow) CPommerelPin(&hr, this, kind, channel));  // appends itself
+        if (!pin) return E_OUTOFMEMORY;
+        if (FAILED(hr)) return hr;  // the pin removes itself again
+        pin.release();              // owned by the pin list now
+    }
+    return S_OK;
+}
+
+HRESULT CPommerel::SetChannel(int channel) {
+    g_nChannel = ClampCastChannel(channel);
+    return S_OK;
+}

@@ -1,0 +1,165 @@
+// The channel-numbered filters between two test hosts: Tolvane on the
+// teacher announces its type and sends a tone, Pommerel on the student
+// learns the type from the network and delivers the tone byte for byte;
+// without a sender Pommerel's negotiation fails within its bound and leaves
+// the filter lock free meanwhile; the type packets come three a second.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "CastTestSupport.h"
+#include "filters/Pommerel/IPommerel.h"
+#include "filters/Tolvane/ITolvane.h"
+#include "filters/common/CastAddress.h"
+#include "filters/common/CastMediaTypePacket.h"
+#include "support/NetHosts.h"
+
+namespace {
+
+using namespace casttest;
+using Clock = std::chrono::steady_clock;
+
+class OldCastGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!InPrivateNetns()) GTEST_SKIP() << "needs the private namespace of the test command";
+        ASSERT_TRUE(hosts_.Ok());
+        ASSERT_TRUE(plugins_.Ok()) << plugins_.Error();
+    }
+
+    // Tolvane on host 0, sending on channel.
+    ComPtr<IBaseFilter> Tolvane(int channel) {
+        NetHosts::Enter in(hosts_, 0);
+        ComPtr<IBaseFilter> f = Create(CLSID_Tolvane);
+        EXPECT_EQ(Interface<ITolvane>(f.Get(), IID_ITolvane)->put_Channel(channel), S_OK);
+        return f;
+    }
+    // Pommerel on host 1 with an audio pin on channel.
+    ComPtr<IBaseFilter> Pommerel(int channel) {
+        NetHosts::Enter in(hosts_, 1);
+        ComPtr<IBaseFilter> f = Create(CLSID_Pommerel);
+        auto rx = Interface<IPommerel>(f.Get(), IID_IPommerel);
+        EXPECT_EQ(rx->SetChannel(channel), S_OK);
+        EXPECT_EQ(rx->CreatePins(TRUE, FALSE), S_OK);
+        return f;
+    }
+
+    NetHosts hosts_{2};
+    CastPlugins plugins_{{"Tolvane", "Zandrel", "Pommerel"}};
+};
+
+TEST_F(OldCastGraphTest, ToneGoesFromTolvaneToPommerelWithTheTypeFromTheNetwork) {
+    // The teacher's graph is connected (so the type is announced) but not yet running.
+    Graph teacher;
+    ComPtr<IBaseFilter> tone = Tone(22050, 2, 16, 1000, 100);  // 8820-byte samples go in halves
+    ComPtr<IBaseFilter> sender = Tolvane(31);
+    ComPtr<SampleCollector> sent(new SampleCollector);
+    teacher.Add(tone.Get(), u"Source");
+    teacher.Add(sender.Get(), u"Tolvane");
+    ASSERT_EQ(teacher.Connect(tone.Get(), sender.Get()), S_OK);
+    teacher.AddCollector(sent.Get(), sender.Get());
+
+    Graph student;
+    ComPtr<IBaseFilter> source = Pommerel(31);
+    ComPtr<SampleCollector> seen(new SampleCollector);
+    student.Add(source.Get(), u"Pommerel");
+    student.AddCollector(seen.Get(), source.Get());  // waits for the announced type
+
+    ComPtr<IPin> audio = PinOf(source.Get(), PINDIR_OUTPUT);
+    ASSERT_TRUE(audio);
+    AM_MEDIA_TYPE learned{};
+    ASSERT_EQ(audio->ConnectionMediaType(&learned), S_OK);
+    const CMediaType expected = MakeAudioType(MakePcmWaveFormat(22050, 2, 16));
+    EXPECT_TRUE(CMediaType(learned) == expected) << "the type came from the teacher's announcement";
+    FreeMediaType(learned);
+
+    ASSERT_EQ(student.control->Run(), S_OK);
+    ASSERT_EQ(teacher.control->Run(), S_OK);
+    ASSERT_EQ(teacher.WaitForCompletion(10s), EC_COMPLETE);
+    const std::vector<std::uint8_t> bytes = sent->Bytes();
+    ASSERT_EQ(bytes.size(), 88200u);
+    EXPECT_TRUE(seen->WaitForBytes(bytes.size(), 20s)) << seen->TotalBytes();
+    seen->WaitQuiet(200ms, 2s);
+    EXPECT_EQ(seen->Bytes(), bytes);
+    EXPECT_EQ(seen->Count(), 20u) << "each 100-ms sample arrives as two halves";
+}
+
+// Nobody sends on the channel: connecting the pin fails after the bound with
+// an error, not S_OK with an empty type, and the filter's lock stays free
+// for other callers while it waits.
+TEST_F(OldCastGraphTest, WithoutASenderTheTypeWaitEndsInAnErrorAndLeavesTheLockFree) {
+    Graph student;
+    ComPtr<IBaseFilter> source = Pommerel(209);
+    student.Add(source.Get(), u"Pommerel");
+    ComPtr<IBaseFilter> sink = Create(CLSID_NullRenderer);
+    student.Add(sink.Get(), u"Sink");
+
+    std::atomic<bool> done{false};
+    const auto begin = Clock::now();
+    auto connecting = std::async(std::launch::async, [&] {
+        const HRESULT hr = student.Connect(source.Get(), sink.Get());
+        done = true;
+        return hr;
+    });
+    // Both take the filter's lock: they must not wait for the negotiation.
+    EXPECT_EQ(Interface<IPommerel>(source.Get(), IID_IPommerel)->CreatePins(FALSE, FALSE), S_OK);
+    EXPECT_EQ(source->SetSyncSource(nullptr), S_OK);
+    EXPECT_FALSE(done) << "the negotiation held the filter lock";
+
+    ASSERT_EQ(connecting.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(connecting.get(), VFW_E_TIMEOUT);
+    EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(2900));
+    ComPtr<IPin> connected;
+    EXPECT_EQ(PinOf(source.Get(), PINDIR_OUTPUT)->ConnectedTo(connected.ReleaseAndGetAddressOf()), VFW_E_NOT_CONNECTED);
+}
+
+// Counted on the type group from the student's host over a few seconds:
+// three identical packets every second while the output is connected, none
+// once it is not.
+TEST_F(OldCastGraphTest, TypePacketsComeThreeASecondWhileTheOutputIsConnected) {
+    const CastEndpoint group = OldCastEndpoint(OldCastStream::AudioType, 57);
+    std::unique_ptr<RawReceiver> listener;
+    {
+        NetHosts::Enter in(hosts_, 1);
+        listener = std::make_unique<RawReceiver>(group.group.c_str(), group.port);
+    }
+    Graph teacher;
+    ComPtr<IBaseFilter> tone = Tone(44100, 1, 16, 1000);
+    ComPtr<IBaseFilter> sender = Tolvane(57);
+    ComPtr<IBaseFilter> sink = Create(CLSID_NullRenderer);
+    teacher.Add(tone.Get(), u"Source");
+    teacher.Add(sender.Get(), u"Tolvane");
+    teacher.Add(sink.Get(), u"Sink");
+    ASSERT_EQ(teacher.Connect(tone.Get(), sender.Get()), S_OK);
+    ASSERT_EQ(teacher.Connect(sender.Get(), sink.Get()), S_OK);
+
+    auto first = listener->Next(20s);
+    ASSERT_TRUE(first);
+    const auto begin = Clock::now();
+    const auto window = std::chrono::milliseconds(3000);
+    std::size_t count = 1;
+    while (Clock::now() - begin < window) {
+        auto packet = listener->Next(std::chrono::duration_cast<std::chrono::milliseconds>(window - (Clock::now() - begin)) + 1ms);
+        if (!packet) break;
+        EXPECT_EQ(*packet, *first);
+        ++count;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    const double rate = static_cast<double>(count) / seconds;
+    EXPECT_GE(rate, 1.5) << count << " packets in " << seconds << " s";
+    EXPECT_LE(rate, 4.6) << count << " packets in " << seconds << " s";
+    ASSERT_EQ(first->size(), kCastMediaTypePacketSize);
+    auto type = ReadCastMediaTypePacket(*first);
+    ASSERT_TRUE(type);
+    EXPECT_TRUE(*type == MakeAudioType(MakePcmWaveFormat(44100, 1, 16)));
+
+    // Unconnected output: silence on the group.
+    ComPtr<IPin> out = PinOf(sender.Get(), PINDIR_OUTPUT);
+    ASSERT_EQ(teacher.builder->Disconnect(out.Get()), S_OK);
+    ASSERT_EQ(teacher.builder->Disconnect(PinOf(sink.Get(), PINDIR_INPUT).Get()), S_OK);
+    listener->Drain(300ms);
+    EXPECT_FALSE(listener->Next(1500ms)) << "a type packet while the output is unconnected";
+}
+
+}  // namespace
