@@ -11,8 +11,10 @@
 #include "CastTestSupport.h"
 #include "filters/Pommerel/IPommerel.h"
 #include "filters/Tolvane/ITolvane.h"
+#include "filters/Zandrel/Zandrel.h"
 #include "filters/common/CastAddress.h"
 #include "filters/common/CastMediaTypePacket.h"
+#include "platform/dshow/MemAllocator.h"
 #include "support/NetHosts.h"
 
 namespace {
@@ -160,6 +162,120 @@ TEST_F(OldCastGraphTest, TypePacketsComeThreeASecondWhileTheOutputIsConnected) {
     ASSERT_EQ(teacher.builder->Disconnect(PinOf(sink.Get(), PINDIR_INPUT).Get()), S_OK);
     listener->Drain(300ms);
     EXPECT_FALSE(listener->Next(1500ms)) << "a type packet while the output is unconnected";
+}
+
+// Type packets forged on host 0 for a channel: a foreign datagram first,
+// then a video type. The pins come as "Video" then "Audio"; the video pin
+// skips the foreign datagram and offers the video type at positions 0 and 1.
+TEST_F(OldCastGraphTest, PommerelSkipsForeignDatagramsOnTheTypeGroup) {
+    ComPtr<IBaseFilter> source;
+    {
+        NetHosts::Enter in(hosts_, 1);
+        source = Create(CLSID_Pommerel);
+        auto rx = Interface<IPommerel>(source.Get(), IID_IPommerel);
+        ASSERT_EQ(rx->SetChannel(88), S_OK);
+        ASSERT_EQ(rx->CreatePins(TRUE, TRUE), S_OK);
+        EXPECT_EQ(rx->CreatePins(TRUE, FALSE), E_UNEXPECTED) << "pins stay as they are";
+    }
+    ASSERT_EQ(PinCount(source.Get()), 2);
+    for (auto [index, name] : {std::pair{0, u"Video"}, std::pair{1, u"Audio"}}) {
+        PIN_INFO info{};
+        ASSERT_EQ(PinOf(source.Get(), PINDIR_OUTPUT, index)->QueryPinInfo(&info), S_OK);
+        EXPECT_EQ(std::u16string(info.achName), name);
+        if (info.pFilter) info.pFilter->Release();
+    }
+
+    const CMediaType video = MakeRgbVideoType(160, 120, 24, UNITS / 25);
+    {
+        NetHosts::Enter in(hosts_, 0);
+        CCastSocket forger;
+        const CastEndpoint group = OldCastEndpoint(OldCastStream::VideoType, 88);
+        ASSERT_TRUE(forger.CreateSendSocket(group.group.c_str(), group.port, 3, 1, 0));
+        std::vector<std::uint8_t> foreign(kCastMediaTypePacketSize, 0);
+        foreign[0] = 0x31;
+        foreign[1] = 0x31;
+        ASSERT_TRUE(forger.Send(foreign));
+        auto packet = MakeCastMediaTypePacket(video);
+        ASSERT_TRUE(packet);
+        ASSERT_TRUE(forger.Send(std::span<const std::uint8_t>(*packet)));
+    }
+    ComPtr<IEnumMediaTypes> types;
+    ASSERT_EQ(PinOf(source.Get(), PINDIR_OUTPUT, 0)->EnumMediaTypes(types.ReleaseAndGetAddressOf()), S_OK);
+    AM_MEDIA_TYPE* got[3] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(types->Next(3, got, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u);
+    for (ULONG i = 0; i < fetched; ++i) {
+        EXPECT_TRUE(CMediaType(*got[i]) == video) << i;
+        DeleteMediaType(got[i]);
+    }
+}
+
+// Frames straight into Zandrel on host 0, numbered by their first byte:
+// after a preroll frame that is no key frame nothing goes until the next key
+// frame; a frame too long for a datagram is skipped; media times travel.
+TEST_F(OldCastGraphTest, ZandrelWaitsForAKeyFrameAfterAPrerollFrame) {
+    const CastEndpoint group = OldCastEndpoint(OldCastStream::VideoData, 66);
+    std::unique_ptr<RawReceiver> listener;
+    {
+        NetHosts::Enter in(hosts_, 1);
+        listener = std::make_unique<RawReceiver>(group.group.c_str(), group.port);
+    }
+    HRESULT hr = S_OK;
+    CUnknown* object = nullptr;
+    {
+        NetHosts::Enter in(hosts_, 0);
+        object = CZandrel::CreateInstance(nullptr, &hr);
+        ASSERT_TRUE(object);
+    }
+    ComPtr<IUnknown> keep(object->NonDelegatingUnknown());
+    auto* zandrel = static_cast<CZandrel*>(object);
+    {
+        NetHosts::Enter in(hosts_, 0);
+        ASSERT_EQ(zandrel->SetChannel(66), S_OK);
+    }
+    ComPtr<IMemAllocator> allocator;
+    ASSERT_EQ(CreateMemoryAllocator(allocator.ReleaseAndGetAddressOf()), S_OK);
+    ALLOCATOR_PROPERTIES want{1, 70000, 1, 0}, got;
+    ASSERT_EQ(allocator->SetProperties(&want, &got), S_OK);
+    ASSERT_EQ(allocator->Commit(), S_OK);
+
+    struct Frame {
+        bool key, preroll;
+        long length;
+    };
+    const Frame frames[] = {{true, false, 100},  {false, false, 100}, {false, true, 100}, {false, false, 100},
+                            {true, false, 100},  {true, true, 100},   {false, false, 100}, {true, false, 70000},
+                            {false, false, 64472}, {false, false, 64473}};
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        IMediaSample* sample = nullptr;
+        ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        data[0] = static_cast<BYTE>(i);
+        sample->SetActualDataLength(frames[i].length);
+        sample->SetSyncPoint(frames[i].key);
+        sample->SetPreroll(frames[i].preroll);
+        LONGLONG start = static_cast<LONGLONG>(i) * 10, stop = start + 10;
+        sample->SetMediaTime(&start, &stop);
+        EXPECT_EQ(zandrel->Transform(sample), S_OK);
+        sample->Release();
+    }
+    allocator->Decommit();
+
+    std::vector<int> sent;
+    while (auto d = listener->Next(1500ms)) {
+        auto header = CastPacketHeader::ReadFrom(*d);
+        ASSERT_TRUE(header);
+        ASSERT_EQ(d->size(), CastPacketHeader::kSize + static_cast<std::size_t>(header->payloadLength));
+        const int index = (*d)[CastPacketHeader::kSize];
+        EXPECT_EQ(header->magic, CAST_MAGIC_VIDEO);
+        EXPECT_EQ(header->start, index * 10);
+        EXPECT_EQ(header->stop, index * 10 + 10);
+        EXPECT_EQ(header->payloadLength, frames[index].length);
+        sent.push_back(index);
+    }
+    EXPECT_EQ(sent, (std::vector<int>{0, 1, 4, 5, 6, 8}));
 }
 
 }  // namespace
