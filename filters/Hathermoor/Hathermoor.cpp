@@ -8,7 +8,6 @@
 
 #include "filters/Hathermoor/HathermoorAudioPin.h"
 #include "filters/Hathermoor/HathermoorVideoPin.h"
-#include "filters/common/CastSocket.h"
 #include "platform/dshow/MediaGuids.h"
 
 namespace {
@@ -29,14 +28,8 @@ std::atomic<bool> g_bReceiving{true};
 const AMOVIESETUP_FILTER g_HathermoorSetup = {&CLSID_Hathermoor, u"Advanced Pommerel", MERIT_DO_NOT_USE,
                                               std::size(sudPins), sudPins};
 
-CHathermoor::CHathermoor(IUnknown* outer, HRESULT* phr) : CSource("Hathermoor", outer, CLSID_Hathermoor, phr) {
+CHathermoor::CHathermoor(IUnknown* outer, HRESULT* phr) : CCastSource("Hathermoor", outer, CLSID_Hathermoor, phr) {
     g_bReceiving = true;
-    m_bWinsock = WinsockStartup();
-}
-
-CHathermoor::~CHathermoor() {
-    DeletePins();
-    if (m_bWinsock) WinsockCleanup();
 }
 
 CUnknown* CHathermoor::CreateInstance(IUnknown* outer, HRESULT* phr) {
@@ -50,7 +43,7 @@ bool CHathermoor::IsReceiving() { return g_bReceiving; }
 HRESULT CHathermoor::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (riid == IID_IHathermoor) return GetInterface(static_cast<IHathermoor*>(this), ppv);
-    return CSource::NonDelegatingQueryInterface(riid, ppv);
+    return CCastSource::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT CHathermoor::SetPinCount(int count) {

@@ -6,7 +6,6 @@
 
 #include "filters/Pommerel/PommerelPin.h"
 #include "filters/common/CastAddress.h"
-#include "filters/common/CastSocket.h"
 #include "platform/dshow/MediaGuids.h"
 
 namespace {
@@ -27,14 +26,7 @@ std::atomic<int> g_nChannel{kCastDefaultChannel};
 const AMOVIESETUP_FILTER g_PommerelSetup = {&CLSID_Pommerel, u"Pommerel", MERIT_DO_NOT_USE, std::size(sudPins),
                                             sudPins};
 
-CPommerel::CPommerel(IUnknown* outer, HRESULT* phr) : CSource("Pommerel", outer, CLSID_Pommerel, phr) {
-    m_bWinsock = WinsockStartup();
-}
-
-CPommerel::~CPommerel() {
-    DeletePins();
-    if (m_bWinsock) WinsockCleanup();
-}
+CPommerel::CPommerel(IUnknown* outer, HRESULT* phr) : CCastSource("Pommerel", outer, CLSID_Pommerel, phr) {}
 
 CUnknown* CPommerel::CreateInstance(IUnknown* outer, HRESULT* phr) {
     auto* filter = new (std::nothrow) CPommerel(outer, phr);
@@ -47,7 +39,7 @@ int CPommerel::Channel() { return g_nChannel; }
 HRESULT CPommerel::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (riid == IID_IPommerel) return GetInterface(static_cast<IPommerel*>(this), ppv);
-    return CSource::NonDelegatingQueryInterface(riid, ppv);
+    return CCastSource::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT CPommerel::CreatePins(BOOL audio, BOOL video) {

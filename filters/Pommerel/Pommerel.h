@@ -3,14 +3,13 @@
 // announce, then deliver the payloads of the channel's data datagrams.
 #pragma once
 #include "filters/Pommerel/IPommerel.h"
-#include "platform/dshow/Source.h"
+#include "filters/Hathermoor/CastSource.h"
 
 extern const AMOVIESETUP_FILTER g_PommerelSetup;
 
-class CPommerel : public CSource, public IPommerel {
+class CPommerel : public CCastSource, public IPommerel {
 public:
     CPommerel(IUnknown* outer, HRESULT* phr);
-    ~CPommerel() override;
     static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
 
     // The process-wide channel new pins open on.
@@ -23,7 +22,4 @@ public:
     // IPommerel
     HRESULT CreatePins(BOOL audio, BOOL video) override;
     HRESULT SetChannel(int channel) override;
-
-private:
-    bool m_bWinsock = false;
 };

@@ -77,13 +77,6 @@ HRESULT CTolvane::Transform(IMediaSample* sample) {
     return S_OK;
 }
 
-HRESULT CTolvane::Initial(UINT, char*) {
-    CAutoLock lock(&m_csCast);
-    return S_OK;
-}
+HRESULT CTolvane::Initial(UINT, char*) { return TouchLock(); }
 
-HRESULT CTolvane::put_Channel(int channel) {
-    g_nChannel = ClampCastChannel(channel);
-    InitialSocket(g_nChannel);
-    return S_OK;
-}
+HRESULT CTolvane::put_Channel(int channel) { return SetModuleChannel(g_nChannel, channel); }

@@ -69,13 +69,6 @@ HRESULT CZandrel::Transform(IMediaSample* sample) {
     return S_OK;
 }
 
-HRESULT CZandrel::Initial(UINT, char*) {
-    CAutoLock lock(&m_csCast);
-    return S_OK;
-}
+HRESULT CZandrel::Initial(UINT, char*) { return TouchLock(); }
 
-HRESULT CZandrel::SetChannel(int channel) {
-    g_nVideoChannel = ClampCastChannel(channel);
-    InitialSocket(g_nVideoChannel);
-    return S_OK;
-}
+HRESULT CZandrel::SetChannel(int channel) { return SetModuleChannel(g_nVideoChannel, channel); }

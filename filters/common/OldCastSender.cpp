@@ -44,6 +44,17 @@ bool COldCastSender::InitialSocket(int channel) {
     return true;
 }
 
+HRESULT COldCastSender::TouchLock() {
+    CAutoLock lock(&m_csCast);
+    return S_OK;
+}
+
+HRESULT COldCastSender::SetModuleChannel(std::atomic<int>& moduleChannel, int channel) {
+    moduleChannel = ClampCastChannel(channel);
+    InitialSocket(moduleChannel);
+    return S_OK;
+}
+
 void COldCastSender::FillHeader(IMediaSample* sample, std::int64_t start, std::int64_t stop) {
     m_header.sampleSize = static_cast<std::int32_t>(sample->GetSize());
     m_header.payloadLength = 0;

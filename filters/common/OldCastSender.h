@@ -3,6 +3,7 @@
 // bytes as cast datagrams to the channel's data group and, while its output
 // is connected, announces the output type to the channel's type group.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +32,11 @@ protected:
     // Reopens both senders for the channel (clamped to 1..250); waits for a
     // datagram being sent. False when sockets cannot be used at all.
     bool InitialSocket(int channel);
+    // The interfaces' operations: Initial takes and releases the lock;
+    // SetModuleChannel stores the clamped channel for the filters created
+    // later and reopens this filter's senders. Both S_OK.
+    HRESULT TouchLock();
+    HRESULT SetModuleChannel(std::atomic<int>& moduleChannel, int channel);
 
     // Sample fields of the header (times are the caller's), payload length 0.
     void FillHeader(IMediaSample* sample, std::int64_t start, std::int64_t stop);
