@@ -12,21 +12,12 @@
 
 namespace {
 
-const AMOVIESETUP_MEDIATYPE sudVideoType[] = {{&MEDIATYPE_Video, &GUID_NULL}};
-const AMOVIESETUP_MEDIATYPE sudAudioType[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
-
-// Registration names only: the pins made at run time are "Video" and "Audio".
-const AMOVIESETUP_PIN sudPins[] = {
-    {u"VideoOutput", FALSE, TRUE, FALSE, FALSE, nullptr, nullptr, 1, sudVideoType},
-    {u"AudioOutput", FALSE, TRUE, FALSE, FALSE, nullptr, nullptr, 1, sudAudioType},
-};
-
 std::atomic<bool> g_bReceiving{true};
 
 }  // namespace
 
 const AMOVIESETUP_FILTER g_HathermoorSetup = {&CLSID_Hathermoor, u"Advanced Pommerel", MERIT_DO_NOT_USE,
-                                              std::size(sudPins), sudPins};
+                                              std::size(g_CastSourcePins), g_CastSourcePins};
 
 CHathermoor::CHathermoor(IUnknown* outer, HRESULT* phr) : CCastSource("Hathermoor", outer, CLSID_Hathermoor, phr) {
     g_bReceiving = true;

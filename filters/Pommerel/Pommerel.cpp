@@ -10,21 +10,12 @@
 
 namespace {
 
-const AMOVIESETUP_MEDIATYPE sudVideoType[] = {{&MEDIATYPE_Video, &GUID_NULL}};
-const AMOVIESETUP_MEDIATYPE sudAudioType[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
-
-// Registration names only: the pins made at run time are "Video" and "Audio".
-const AMOVIESETUP_PIN sudPins[] = {
-    {u"VideoOutput", FALSE, TRUE, FALSE, FALSE, nullptr, nullptr, 1, sudVideoType},
-    {u"AudioOutput", FALSE, TRUE, FALSE, FALSE, nullptr, nullptr, 1, sudAudioType},
-};
-
 std::atomic<int> g_nChannel{kCastDefaultChannel};
 
 }  // namespace
 
-const AMOVIESETUP_FILTER g_PommerelSetup = {&CLSID_Pommerel, u"Pommerel", MERIT_DO_NOT_USE, std::size(sudPins),
-                                            sudPins};
+const AMOVIESETUP_FILTER g_PommerelSetup = {&CLSID_Pommerel, u"Pommerel", MERIT_DO_NOT_USE, std::size(g_CastSourcePins),
+                                            g_CastSourcePins};
 
 CPommerel::CPommerel(IUnknown* outer, HRESULT* phr) : CCastSource("Pommerel", outer, CLSID_Pommerel, phr) {}
 
