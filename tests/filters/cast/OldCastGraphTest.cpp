@@ -5,6 +5,7 @@
 // the filter lock free meanwhile; the type packets come three a second.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -162,6 +163,33 @@ TEST_F(OldCastGraphTest, TypePacketsComeThreeASecondWhileTheOutputIsConnected) {
     ASSERT_EQ(teacher.builder->Disconnect(PinOf(sink.Get(), PINDIR_INPUT).Get()), S_OK);
     listener->Drain(300ms);
     EXPECT_FALSE(listener->Next(1500ms)) << "a type packet while the output is unconnected";
+}
+
+// The teacher as an lxgraph command line on host 0, the student in this
+// process on host 1: the type still comes from the network.
+TEST_F(OldCastGraphTest, TheSenderRunsFromTheCommandLine) {
+    const std::vector<std::string> env = {"LX_COM_REGISTRY=" + plugins_.Registry().Path()};
+    const char* build = std::getenv("LX_BUILD_DIR");
+    auto teacher = hosts_.Spawn(0, {std::string(build ? build : ".") + "/bin/lxgraph", "-t", "20000",
+                                    "filter src \"Test Tone Source\"; set src tone 22050 1 16 440; set src duration 4000;"
+                                    "filter tx \"Tolvane\"; set tx audio-channel 44; filter out \"Null Renderer\";"
+                                    "connect src tx; connect tx out"},
+                                env);
+    ASSERT_TRUE(teacher);
+
+    Graph student;
+    ComPtr<IBaseFilter> source = Pommerel(44);
+    ComPtr<SampleCollector> seen(new SampleCollector);
+    student.Add(source.Get(), u"Pommerel");
+    student.AddCollector(seen.Get(), source.Get());  // waits for the announced type
+    AM_MEDIA_TYPE learned{};
+    ASSERT_EQ(PinOf(source.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&learned), S_OK);
+    EXPECT_TRUE(CMediaType(learned) == MakeAudioType(MakePcmWaveFormat(22050, 1, 16)));
+    FreeMediaType(learned);
+    ASSERT_EQ(student.control->Run(), S_OK);
+    EXPECT_TRUE(seen->WaitForBytes(22050, 20s)) << "half a second of the tone arrived";
+    EXPECT_TRUE(teacher->WaitForLine("EC_COMPLETE", 20s));
+    EXPECT_EQ(teacher->Wait(5s), 0);
 }
 
 // Type packets forged on host 0 for a channel: a foreign datagram first,
