@@ -42,6 +42,15 @@ double Frequency(const fixtures::DecodedMedia& m, int channel) {
 // tag), so the lossy cases use inputs long enough for 1 % to hold it.
 void ExpectSeconds(double actual, double expected) { EXPECT_NEAR(actual, expected, expected * 0.01); }
 
+// The largest sample of the channel in the first 50 ms: header bytes read as
+// samples would show as a click far above the tone's 0.5.
+double StartPeak(const fixtures::DecodedMedia& m, int channel) {
+    const std::size_t frames = std::min(m.samples.size() / std::size_t(m.channels), std::size_t(m.sampleRate / 20));
+    int peak = 0;
+    for (std::size_t i = 0; i < frames; ++i) peak = std::max(peak, std::abs(int(m.samples[i * m.channels + channel])));
+    return peak / 32768.0;
+}
+
 class EncodeJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -129,6 +138,7 @@ TEST_F(EncodeJobTest, PcmJobWritesTheWantedFormatWithTheToneInPlace) {
         // Mono mixes the left-only tone at half its level.
         EXPECT_GT(fixtures::ChannelRms(m, 0), c.channels == 2 ? 0.3 : 0.15);
         if (c.channels == 2) EXPECT_LT(fixtures::ChannelRms(m, 1), 0.01);  // left stays left
+        EXPECT_LT(StartPeak(m, 0), 0.6);
     }
 }
 
@@ -171,6 +181,30 @@ TEST_F(EncodeJobTest, MpegLayer3WithTheEncoderLibraryBuildsNoGraph) {
     ExpectSeconds(m.AudioSeconds(), 3.0);
     EXPECT_NEAR(Frequency(m, 0), 440.0, 4.4);
     EXPECT_LT(fixtures::ChannelRms(m, 1, 0.2), 0.02);
+    EXPECT_LT(StartPeak(m, 0), 0.6);
+    EXPECT_LT(StartPeak(m, 1), 0.05);
+}
+
+TEST_F(EncodeJobTest, AudioJobTakesTheSoundOfAVideoFile) {
+    fixtures::AviSpec spec;
+    spec.seconds = 3.0;
+    spec.toneHz = 660.0;
+    const std::string in = Avi("in.avi", spec);
+    CEncodeJob job;
+    job.m_strAudioCompressor = u"PCM";
+    job.m_nChannels = 2;
+    job.m_nSamplesPerSec = 22050;
+    const std::string out = dir.File("out.wav");
+    ASSERT_EQ(Run(job, in, out), Outcome::Done);
+    const auto m = fixtures::DecodeMedia(out);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.container, "wav");
+    ASSERT_EQ(m.streams.size(), 1u);
+    EXPECT_EQ(m.streams[0].codec, "pcm_s16le");
+    EXPECT_EQ(m.sampleRate, 22050);
+    EXPECT_EQ(m.channels, 2);
+    ExpectSeconds(m.AudioSeconds(), 3.0);
+    EXPECT_NEAR(fixtures::ToneFrequency(m, 0), 660.0, 6.6);
 }
 
 TEST_F(EncodeJobTest, MissingEncoderLibraryFailsCleanly) {
