@@ -194,7 +194,18 @@ bool CAudioCompressorList::RunGraph(const ProgressFn& progress, const std::funct
     control->Stop();
     const bool done = code == EC_COMPLETE && !m_bCancel;
     if (done && progress) progress(100);
-    if (code != 0 && code != EC_COMPLETE) DebugLogf(kLog, "graph ended with event 0x%lx", code);
+    if (code != 0 && code != EC_COMPLETE && !m_bCancel) {
+        // An error abort carries the failure's result: show it, the job fails.
+        HRESULT failure = E_FAIL;
+        long eventCode = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (events->GetEvent(&eventCode, &p1, &p2, 0) == S_OK) {
+            if (eventCode == EC_ERRORABORT && FAILED(HRESULT(p1))) failure = HRESULT(p1);
+            events->FreeEventParams(eventCode, p1, p2);
+        }
+        DebugLogf(kLog, "graph ended with event 0x%lx, result 0x%08x", code, unsigned(failure));
+        media::ShowMediaError(failure);
+    }
     return done;
 }
 

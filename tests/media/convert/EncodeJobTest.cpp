@@ -344,6 +344,39 @@ TEST_F(EncodeJobTest, FailuresAreReportedAndLeaveNoFile) {
     }
 }
 
+TEST_F(EncodeJobTest, AnUnwritableDestinationEndsTheRunAsAFailure) {
+    // The writer fails once the graph runs: every job must end on that, not
+    // wait for a completion that never comes.
+    fixtures::AviSpec spec;
+    spec.seconds = 2.0;
+    const std::string avi = Avi("in.avi", spec);
+    const std::string wav = LeftToneWav("in.wav", 2.0);
+    const std::string out = dir.File("no such folder") + "/out.bin";
+    for (int type : {0, 1, 2, 3}) {
+        SCOPED_TRACE(type);
+        boxes.Clear();
+        CEncodeJob job;
+        job.m_nJobType = type;
+        job.m_strAudioCompressor = type == 0 ? u"PCM" : u"MPEG Layer-3";
+        job.m_strVideoCompressor = u"Microsoft MPEG-4 Video Codec V3";
+        job.m_strSource = FromUtf8(type == 0 ? wav : avi);
+        job.m_strDest = FromUtf8(out);
+        std::atomic<bool> ended{false};
+        Outcome outcome = Outcome::NoJob;
+        std::thread worker([&] {
+            outcome = job.RunJob();
+            ended = true;
+        });
+        for (int i = 0; i < 600 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!ended) job.Cancel();  // a hang: unblock the worker so the test can fail
+        worker.join();
+        EXPECT_EQ(outcome, Outcome::Failed);
+        EXPECT_TRUE(job.m_bFailed);
+        EXPECT_GE(boxes.Count(), 1u);
+        EXPECT_FALSE(Exists(out));
+    }
+}
+
 TEST_F(EncodeJobTest, UnknownCompressorLeavesTheJobOpen) {
     for (int type : {0, 1}) {
         boxes.Clear();
