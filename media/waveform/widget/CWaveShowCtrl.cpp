@@ -119,7 +119,13 @@ void CWaveShowCtrl::Clear() {
     WriteSettings();
 }
 
-void CWaveShowCtrl::ReadSettings() { m_settings = waveform::EnvelopeSettings::Read(m_iniPath); }
+void CWaveShowCtrl::ReadSettings() { SetSettings(waveform::EnvelopeSettings::Read(m_iniPath)); }
+
+void CWaveShowCtrl::SetSettings(const waveform::EnvelopeSettings& s) {
+    m_settings = s;
+    m_nLiveMultiple = s.WaveMultiple();
+    m_nLiveWipeOff = s.WipeOff();
+}
 void CWaveShowCtrl::WriteSettings() const { m_settings.Write(m_iniPath); }
 
 void CWaveShowCtrl::ShowNotice(const char* text) {
@@ -192,7 +198,7 @@ void CWaveShowCtrl::ResetLiveEnvelope() {
 
 bool CWaveShowCtrl::AddSamples(const WAVEFORMATEX& format, std::span<const std::uint8_t> pcm,
                                std::int64_t& position) {
-    double divisor = 1.0 / m_settings.WaveMultiple();
+    double divisor = 1.0 / m_nLiveMultiple;
     const int scale = m_nAmplitudeScale;
     if (m_nId != 0 && scale != 150) divisor = scale > 0 ? scale / 150.0 : 1.0;
     bool grew = false;
@@ -200,7 +206,7 @@ bool CWaveShowCtrl::AddSamples(const WAVEFORMATEX& format, std::span<const std::
     {
         std::lock_guard lock(m_envelopeLock);
         if (!m_pBlock) return true;
-        const long long last = m_live.Add(format, pcm, position, divisor, m_settings.WipeOff(), *m_pBlock);
+        const long long last = m_live.Add(format, pcm, position, divisor, m_nLiveWipeOff, *m_pBlock);
         if (last > m_pBlock->length) {
             m_pBlock->SetLength(last);
             length = m_pBlock->length;

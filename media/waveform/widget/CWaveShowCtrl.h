@@ -118,7 +118,7 @@ public:
     int CaretPixel() const { return m_nCaretPixel; }
     int Role() const { return m_nRole; }
     const waveform::EnvelopeSettings& Settings() const { return m_settings; }
-    void SetSettings(const waveform::EnvelopeSettings& s) { m_settings = s; }
+    void SetSettings(const waveform::EnvelopeSettings& s);
     const std::string& TempFolder() const { return m_tempFolder; }
     // The last composed frame (what the window shows).
     const QImage& Frame() const { return m_frame; }
@@ -171,7 +171,6 @@ private:
     std::vector<float> m_mutePoints;
     QString m_syncText;
     QString m_questionText;
-    int m_nAmplitudeScale = 150;
     int m_nSamplesPerPixel = 1;
     int m_nOffset = 1000;
     int m_nSecondOffset = 0;
@@ -193,6 +192,9 @@ private:
     std::unique_ptr<waveform::EnvelopeBlock> m_pBlock;
     waveform::LiveEnvelope m_live;
     std::atomic<bool> m_bCentreFollow{true};
+    std::atomic<int> m_nAmplitudeScale{150};
+    std::atomic<int> m_nLiveMultiple{2};  // CaptureWaveMultiple, held to 1 .. 10
+    std::atomic<int> m_nLiveWipeOff{1};   // CaptureWaveWipeOff, held to 1 .. 40
     std::atomic<std::int64_t> m_nPendingPosition{0};
     std::atomic<bool> m_bPositionQueued{false};
 };
