@@ -1,7 +1,6 @@
 #include "media/waveform/widget/CWaveShowCtrl.h"
 
 #include <QFile>
-#include <QMetaObject>
 #include <QPainter>
 #include <QThread>
 #include <algorithm>
@@ -16,6 +15,9 @@ using waveform::kEnvelopeCapacity;
 namespace {
 
 constexpr float kMarkGapMs = 500.0f;
+// Posts of the timer thread to the control's own target.
+constexpr UINT kMsgApplyPosition = WM_USER + 1;
+constexpr UINT kMsgEnvelopeGrew = WM_USER + 2;
 
 std::string NativePathOf(const QString& path) {
     const std::u16string wide(reinterpret_cast<const char16_t*>(path.utf16()), static_cast<std::size_t>(path.size()));
@@ -37,7 +39,10 @@ QImage MakeMarkIcon() {
 }  // namespace
 
 CWaveShowCtrl::CWaveShowCtrl(std::string iniPath, QWidget* parent)
-    : QWidget(parent), m_iniPath(std::move(iniPath)), m_markIcon(MakeMarkIcon()) {
+    : QWidget(parent),
+      m_iniPath(std::move(iniPath)),
+      m_markIcon(MakeMarkIcon()),
+      m_target([this](UINT msg, WPARAM, LPARAM) { return OnPosted(msg); }) {
     m_tempFolder = waveform::BuildTempFolder(m_iniPath);
     setMouseTracking(true);
 }
@@ -215,15 +220,22 @@ bool CWaveShowCtrl::AddSamples(const WAVEFORMATEX& format, std::span<const std::
     }
     if (grew) {
         m_bCentreFollow = false;
-        QMetaObject::invokeMethod(
-            this,
-            [this, length] {
-                if (!m_marks.empty()) m_marks.back() = static_cast<float>(length) * 10.0f;
-                Redraw();
-            },
-            Qt::QueuedConnection);
+        if (m_nGrownLength.exchange(length) < 0) win::PostMessage(m_target.Hwnd(), kMsgEnvelopeGrew, 0, 0);
     }
     return true;
+}
+
+LRESULT CWaveShowCtrl::OnPosted(UINT msg) {
+    if (msg == kMsgApplyPosition) ApplyPosition();
+    if (msg == kMsgEnvelopeGrew) ApplyGrownLength();
+    return 0;
+}
+
+void CWaveShowCtrl::ApplyGrownLength() {
+    const int length = m_nGrownLength.exchange(-1);
+    if (length < 0) return;
+    if (!m_marks.empty()) m_marks.back() = static_cast<float>(length) * 10.0f;
+    Redraw();
 }
 
 void CWaveShowCtrl::DetectMutePoints() {
@@ -279,8 +291,7 @@ void CWaveShowCtrl::SetPosition(std::int64_t position) {
         ApplyPosition();
         return;
     }
-    if (!m_bPositionQueued.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { ApplyPosition(); }, Qt::QueuedConnection);
+    if (!m_bPositionQueued.exchange(true)) win::PostMessage(m_target.Hwnd(), kMsgApplyPosition, 0, 0);
 }
 
 void CWaveShowCtrl::ApplyPosition() {

@@ -8,8 +8,8 @@
 //
 // Threads: everything runs on the user-interface thread except SetPosition
 // and AddSamples, which the position timer calls. SetPosition only stores
-// the position (an atomic) and queues its application; AddSamples writes
-// the envelope under the envelope lock and queues a redraw. Drawing and its
+// the position (an atomic) and posts a message that applies it; AddSamples
+// writes the envelope under the envelope lock and posts a redraw. Drawing and its
 // side effects (owner calls, seeking bar) happen on the user-interface
 // thread only. Time is f32 ms; the scale is samples (envelope bytes) per
 // pixel.
@@ -29,6 +29,7 @@
 #include "media/waveform/WavePlayState.h"
 #include "media/waveform/widget/IWaveOwner.h"
 #include "media/waveform/widget/IWaveSkin.h"
+#include "platform/win/Messages.h"
 
 class CWaveShowCtrl : public QWidget {
     Q_OBJECT
@@ -141,6 +142,8 @@ private:
     void DrawLessonItems(class QPainter& p, float v, int kind);
     void UpdateSeekingBar();
     void ApplyPosition();
+    void ApplyGrownLength();
+    LRESULT OnPosted(UINT msg);
     void EnsureMarks();
     void ClampCurrentMark();
     void InsertMarkNoDraw(float t);
@@ -197,4 +200,8 @@ private:
     std::atomic<int> m_nLiveWipeOff{1};   // CaptureWaveWipeOff, held to 1 .. 40
     std::atomic<std::int64_t> m_nPendingPosition{0};
     std::atomic<bool> m_bPositionQueued{false};
+    std::atomic<int> m_nGrownLength{-1};  // envelope length the live envelope reached, -1 none
+    // Receives the timer thread's posts on the user-interface thread;
+    // declared last so that it closes first.
+    win::FunctionTarget m_target;
 };
