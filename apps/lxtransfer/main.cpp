@@ -1,6 +1,8 @@
 // lxtransfer: one side of the class-room file transfer from the command
 // line. Prints one line per event; the last lines of send and collect are
 // one row per student, "<address> Success" or "<address> Failed".
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -192,6 +194,8 @@ int Serve(const TransferOptions& o) {
 int main(int argc, char** argv) {
     sigset_t set = StopSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);  // every thread: the main thread takes them
+    // Started by a test or a script, it ends with its starter.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     InitWinsock();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;

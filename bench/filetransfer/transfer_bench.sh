@@ -90,7 +90,7 @@ uftp_run() {
   for i in $(seq 1 "$r"); do
     [[ $p -gt 0 ]] && drop "$i" 1044 "$p"
     mkdir -p "$work/u$i"
-    ip netns exec lxb$i uftpd -d -D "$work/u$i" -L "$work/u$i.log" -I eth0 &
+    ip netns exec lxb$i uftpd -d -D "$work/u$i" -L "$work/u$i.log" -I eth0 > /dev/null 2>&1 &
     pids+=($!)
   done
   sleep 1
@@ -106,8 +106,10 @@ uftp_run() {
 ideal=$(python3 -c "
 p=$loss/100; R=$receivers
 print(round(sum(1-(1-p**k)**R for k in range(0,200)),3))")
-read -r t1 s1 n1 d1 < <(run 1 0)
-read -r tr sr nr dr < <(run "$receivers" "$loss")
+run 1 0 > "$work/one.txt"
+read -r t1 s1 n1 d1 < "$work/one.txt"
+run "$receivers" "$loss" > "$work/many.txt"
+read -r tr sr nr dr < "$work/many.txt"
 python3 - "$t1" "$s1" "$n1" "$d1" "$tr" "$sr" "$nr" "$dr" "$ideal" "$mb" "$receivers" "$loss" <<'PY'
 import sys
 t1,s1,n1,d1,tr,sr,nr,dr,ideal=map(float,sys.argv[1:10]); mb,r,p=sys.argv[10:]
@@ -117,6 +119,7 @@ print(f"{r} receivers, {p}% loss:    {tr:8.2f} s, sends/packet {sr/nr:.3f}, data
 print(f"ideal sends/packet {ideal:.3f}; measured/ideal {sr/nr/ideal:.3f}; time ratio {tr/t1:.3f} (ideal {ideal:.3f})")
 PY
 if [[ $with_uftp == 1 ]]; then
-  u=$(uftp_run "$receivers" "$loss")
+  uftp_run "$receivers" "$loss" > "$work/uftp.txt"
+  u=$(cat "$work/uftp.txt")
   echo "uftp, $receivers receivers, $loss% loss: ${u} s; lxtransfer/uftp time $(python3 -c "print(round($tr/$u,3))")"
 fi

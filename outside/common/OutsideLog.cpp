@@ -1,11 +1,12 @@
 #include "outside/common/OutsideLog.h"
-#include "platform/base/UniqueFd.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "platform/base/UniqueFd.h"
 
 namespace outside {
 namespace {

@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include "platform/base/UniqueFd.h"
+
 namespace com {
 
 namespace {
@@ -133,22 +135,21 @@ bool ValidKeyText(std::string_view key) {
 
 bool ReadWholeFile(const std::string& path, std::string& out, bool& exists) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         exists = errno != ENOENT;
         return errno == ENOENT;
     }
     exists = true;
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd.Get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         std::size_t room = RegistryData::kMaxFileBytes - out.size();
         out.append(buf, std::min<std::size_t>(room, static_cast<std::size_t>(n)));
         if (out.size() >= RegistryData::kMaxFileBytes) break;
     }
-    ::close(fd);
     return true;
 }
 
@@ -166,21 +167,18 @@ bool WriteAll(int fd, std::string_view data) {
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
     static std::atomic<unsigned> counter{0};
     std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd) return false;
+    bool ok = WriteAll(fd.Get(), data) && ::fsync(fd.Get()) == 0;
+    ok = fd.Close() && ok;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(tmp.c_str());
         return false;
     }
     std::string dir = std::filesystem::path(path).parent_path().string();
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    UniqueFd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd) ::fsync(dfd.Get());
     return true;
 }
 
@@ -188,22 +186,19 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
 class RegistryLock {
 public:
     explicit RegistryLock(const std::string& path) {
-        fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd_.Reset(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     }
     ~RegistryLock() {
-        if (fd_ >= 0) {
-            if (held_) ::flock(fd_, LOCK_UN);
-            ::close(fd_);
-        }
+        if (fd_ && held_) ::flock(fd_.Get(), LOCK_UN);
     }
     RegistryLock(const RegistryLock&) = delete;
     RegistryLock& operator=(const RegistryLock&) = delete;
 
-    bool Opened() const { return fd_ >= 0; }
+    bool Opened() const { return fd_.Valid(); }
     bool Acquire(std::chrono::milliseconds timeout) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return held_ = true;
+            if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) return held_ = true;
             if (errno != EWOULDBLOCK && errno != EINTR) return false;
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -211,7 +206,7 @@ public:
     }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     bool held_ = false;
 };
 

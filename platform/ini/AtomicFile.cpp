@@ -1,5 +1,4 @@
 #include "AtomicFile.h"
-#include "platform/base/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <atomic>
 #include <cstdlib>
+
+#include "platform/base/UniqueFd.h"
 
 namespace ini {
 

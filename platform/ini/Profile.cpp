@@ -1,5 +1,4 @@
 #include "Profile.h"
-#include "platform/base/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 
 #include "AtomicFile.h"
 #include "IniDocument.h"
+#include "platform/base/UniqueFd.h"
 
 namespace ini {
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "RuntimeFolder.h"
+#include "platform/base/UniqueFd.h"
 
 namespace ipc {
 
@@ -77,32 +78,25 @@ MutexOpen OpenEntry(std::string_view name, std::shared_ptr<NamedMutex::Entry>& e
     std::string folder = RuntimeFolder();
     if (folder.empty()) return MutexOpen::Failed;
     std::string base = folder + SanitiseName(name);
-    int guard = OpenLockFile(base + ".guard");
-    if (guard < 0) return MutexOpen::Failed;
-    if (!LockWithin(guard, LOCK_EX, kGuardWait)) {
-        close(guard);
-        return MutexOpen::Failed;
-    }
-    int existFd = OpenLockFile(base + ".mutex");
+    UniqueFd guard(OpenLockFile(base + ".guard"));
+    if (!guard || !LockWithin(guard.Get(), LOCK_EX, kGuardWait)) return MutexOpen::Failed;
+    UniqueFd existFd(OpenLockFile(base + ".mutex"));
     MutexOpen result = MutexOpen::Failed;
-    if (existFd >= 0) {
+    if (existFd) {
         // Nobody holds the shared lock of an open handle: this Create makes the mutex.
-        if (flock(existFd, LOCK_EX | LOCK_NB) == 0)
+        if (flock(existFd.Get(), LOCK_EX | LOCK_NB) == 0)
             result = MutexOpen::Created;
         else if (errno == EWOULDBLOCK)
             result = MutexOpen::AlreadyExists;
         // Only guard holders take the exclusive lock, so the shared one is free now.
-        if (result != MutexOpen::Failed && flock(existFd, LOCK_SH | LOCK_NB) != 0) result = MutexOpen::Failed;
+        if (result != MutexOpen::Failed && flock(existFd.Get(), LOCK_SH | LOCK_NB) != 0) result = MutexOpen::Failed;
     }
-    close(guard);
-    if (result == MutexOpen::Failed) {
-        if (existFd >= 0) close(existFd);
-        return result;
-    }
+    guard.Reset();
+    if (result == MutexOpen::Failed) return result;
     entry = std::make_shared<NamedMutex::Entry>();
     entry->base = base;
     entry->handles = 1;
-    entry->existFd = existFd;
+    entry->existFd = existFd.Release();
     g_entries.emplace(std::string(name), entry);
     return result;
 }

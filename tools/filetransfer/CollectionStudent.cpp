@@ -36,9 +36,10 @@ bool CollectionStudent::Start() {
 }
 
 void CollectionStudent::Stop() {
+    // The listener starts command threads: it ends first.
     listenThread_.RequestStop();
-    commandThread_.RequestStop();
     listenThread_.Join();
+    commandThread_.RequestStop();
     commandThread_.Join();
     listener_.Close();
 }

@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kRetryPause = 1000ms;
 constexpr std::size_t kPiece = 1024;
 
 
