@@ -15,6 +15,7 @@
 
 #include "RuntimeFolder.h"
 #include "platform/base/DebugLog.h"
+#include "platform/base/UniqueFd.h"
 
 namespace ipc {
 
@@ -116,7 +117,6 @@ void PipeServer::Close() {
 }
 
 void PipeServer::DropPending(std::size_t index) {
-    close(pending_[index].fd);
     pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -131,16 +131,13 @@ void PipeServer::DropExpired() {
 // dropped at once, the oldest waiting one when too many wait.
 void PipeServer::AcceptClients(int listenFd) {
     for (;;) {
-        const int client = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0) return;
+        UniqueFd client(accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!client) return;
         ucred peer{};
         socklen_t len = sizeof peer;
-        if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid()) {
-            close(client);
-            continue;
-        }
+        if (getsockopt(client.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid()) continue;
         if (pending_.size() >= kMaxPendingClients) DropPending(0);
-        pending_.push_back({client, Clock::now() + kClientTimeout});
+        pending_.push_back({std::move(client), Clock::now() + kClientTimeout});
     }
 }
 
@@ -162,7 +159,7 @@ PipeServer::Result PipeServer::ReadMessage(std::vector<std::uint8_t>& message, c
     for (;;) {
         DropExpired();
         fds.assign({{stop.Fd(), POLLIN, 0}, {closing_.Fd(), POLLIN, 0}, {listenFd, POLLIN, 0}});
-        for (const Pending& p : pending_) fds.push_back({p.fd, POLLIN, 0});
+        for (const Pending& p : pending_) fds.push_back({p.fd.Get(), POLLIN, 0});
         int ms = MsLeft(deadline);
         if (!pending_.empty()) {
             const auto first = std::min_element(pending_.begin(), pending_.end(),
@@ -179,7 +176,7 @@ PipeServer::Result PipeServer::ReadMessage(std::vector<std::uint8_t>& message, c
             for (std::size_t i = 0; i < pending_.size(); ++i) {
                 if (fds[3 + i].revents == 0) continue;
                 std::uint8_t buffer[kMaxMessage];
-                const ssize_t n = recv(pending_[i].fd, buffer, sizeof buffer, 0);
+                const ssize_t n = recv(pending_[i].fd.Get(), buffer, sizeof buffer, 0);
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 // Everything read from the fds polled above: mark this one done.
                 DropPending(i);
@@ -202,14 +199,13 @@ PipeSend SendPipeMessage(std::string_view pipeName, std::span<const std::uint8_t
     sockaddr_un addr{};
     if (!MakeAddress(PipeSocketPath(pipeName), addr)) return PipeSend::Failed;
     auto deadline = Clock::now() + timeout;
-    int fd = -1;
+    UniqueFd fd;
     for (;;) {
-        fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) return PipeSend::Failed;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
+        fd.Reset(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!fd) return PipeSend::Failed;
+        if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
         int err = errno;
-        close(fd);
-        fd = -1;
+        fd.Reset();
         // No server yet, or its queue is full: try again until the time-out.
         if (err != ENOENT && err != ECONNREFUSED && err != EAGAIN && err != EINTR) return PipeSend::Failed;
         if (Clock::now() >= deadline) return PipeSend::NoServer;
@@ -217,16 +213,15 @@ PipeSend SendPipeMessage(std::string_view pipeName, std::span<const std::uint8_t
     }
     bool sent = false;
     for (;;) {
-        ssize_t n = send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        ssize_t n = send(fd.Get(), message.data(), message.size(), MSG_NOSIGNAL);
         if (n == static_cast<ssize_t>(message.size())) {
             sent = true;
             break;
         }
         if (n >= 0 || (errno != EAGAIN && errno != EINTR)) break;
-        pollfd p{fd, POLLOUT, 0};
+        pollfd p{fd.Get(), POLLOUT, 0};
         if (poll(&p, 1, MsLeft(deadline)) <= 0) break;
     }
-    close(fd);
     return sent ? PipeSend::Sent : PipeSend::Failed;
 }
 

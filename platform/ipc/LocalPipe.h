@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/Event.h"
+#include "platform/base/UniqueFd.h"
 
 namespace ipc {
 
@@ -54,7 +55,7 @@ public:
 
 private:
     struct Pending {
-        int fd;
+        UniqueFd fd;
         std::chrono::steady_clock::time_point until;
     };
     void AcceptClients(int listenFd);

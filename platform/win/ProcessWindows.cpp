@@ -18,6 +18,7 @@
 #include "platform/base/Bytes.h"
 #include "platform/base/DebugLog.h"
 #include "platform/base/Event.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/ipc/RuntimeFolder.h"
 #include "platform/win/Messages.h"
 
@@ -91,18 +92,18 @@ bool MakeAddress(const std::string& path, sockaddr_un& addr) {
 bool SendRecord(const std::string& path, const MailboxRecord& record) {
     sockaddr_un addr{};
     if (!MakeAddress(path, addr)) return false;
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return false;
+    const UniqueFd fd(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) return false;
     const auto bytes = record.Bytes();
     ssize_t n = -1;
     // A full mailbox: a few short waits for room, never an unbounded one.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        n = sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+        n = sendto(fd.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr),
+                   sizeof addr);
         if (n >= 0 || errno != EAGAIN) break;
-        pollfd p{fd, POLLOUT, 0};
+        pollfd p{fd.Get(), POLLOUT, 0};
         poll(&p, 1, 20);
     }
-    close(fd);
     return n == static_cast<ssize_t>(bytes.size());
 }
 
@@ -205,7 +206,7 @@ int BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 struct ProcessMailbox::State {
-    int fd = -1;
+    UniqueFd fd;
     std::string path;
     Event stop{true, false};
     std::thread thread;
@@ -215,7 +216,7 @@ ProcessMailbox::ProcessMailbox() : state_(std::make_unique<State>()) {}
 
 ProcessMailbox::~ProcessMailbox() { Close(); }
 
-bool ProcessMailbox::IsOpen() const { return state_->fd >= 0; }
+bool ProcessMailbox::IsOpen() const { return state_->fd.Valid(); }
 
 std::string ProcessMailbox::Path() const { return state_->path; }
 
@@ -224,32 +225,31 @@ bool ProcessMailbox::Open() {
     if (g_mailboxOpen.exchange(true)) return false;
     const std::string path = MailboxPath(static_cast<int>(getpid()));
     sockaddr_un addr{};
-    const int fd = MakeAddress(path, addr) ? socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
-    if (fd < 0) {
+    UniqueFd fd(MakeAddress(path, addr) ? socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1);
+    if (!fd) {
         g_mailboxOpen = false;
         return false;
     }
     // A socket of this process id is left from a process that ended.
     unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         DebugLogf("win", "cannot open the mailbox %s: %s", path.c_str(), std::strerror(errno));
-        close(fd);
         g_mailboxOpen = false;
         return false;
     }
-    state_->fd = fd;
+    state_->fd = std::move(fd);
     state_->path = path;
     state_->stop.Reset();
     State* state = state_.get();
     state_->thread = std::thread([state] {
         for (;;) {
-            pollfd fds[2] = {{state->stop.Fd(), POLLIN, 0}, {state->fd, POLLIN, 0}};
+            pollfd fds[2] = {{state->stop.Fd(), POLLIN, 0}, {state->fd.Get(), POLLIN, 0}};
             if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
             if (fds[0].revents != 0) return;
             if (fds[1].revents == 0) continue;
             std::array<std::uint8_t, MailboxRecord::kSize + 1> buffer{};
             for (;;) {
-                const ssize_t n = recv(state->fd, buffer.data(), buffer.size(), 0);
+                const ssize_t n = recv(state->fd.Get(), buffer.data(), buffer.size(), 0);
                 if (n < 0) break;
                 // Anything but a whole record is dropped.
                 if (auto record = MailboxRecord::Read(std::span(buffer.data(), static_cast<std::size_t>(n))))
@@ -264,9 +264,8 @@ void ProcessMailbox::Close() {
     if (!IsOpen()) return;
     state_->stop.Set();
     if (state_->thread.joinable()) state_->thread.join();
-    close(state_->fd);
+    state_->fd.Reset();
     unlink(state_->path.c_str());
-    state_->fd = -1;
     state_->path.clear();
     g_mailboxOpen = false;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/UniqueFd.h"
 #include "platform/ipc/RuntimeFolder.h"
 #include "platform/win/Messages.h"
 
@@ -58,8 +59,9 @@ std::map<std::string, UINT> ReadTable(int fd) {
 std::optional<UINT> SharedId(const std::string& folded) {
     const std::string folder = ipc::RuntimeFolder();
     if (folder.empty()) return std::nullopt;
-    const int fd = open((folder + "window-messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd file(open((folder + "window-messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!file) return std::nullopt;
+    const int fd = file.Get();
     std::optional<UINT> id;
     if (flock(fd, LOCK_EX) == 0) {
         const std::map<std::string, UINT> table = ReadTable(fd);
@@ -80,7 +82,6 @@ std::optional<UINT> SharedId(const std::string& folded) {
         }
         flock(fd, LOCK_UN);
     }
-    close(fd);
     return id;
 }
 

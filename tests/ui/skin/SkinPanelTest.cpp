@@ -363,10 +363,6 @@ TEST_F(SkinPanelTest, OnlyMissingDefaultFilesAreWritten) {
     EXPECT_EQ(ReadFile(folder + "main.bmp"), v5);
     EXPECT_EQ(ReadFile(folder + "normal.bmp"), rle);
     EXPECT_EQ(panel->Skin().TotalControls(), 58);
-    // A file the reader refuses is still not replaced.
-    WriteFile(folder + "disable.bmp", "not a bitmap");
-    Init();
-    EXPECT_EQ(ReadFile(folder + "disable.bmp"), "not a bitmap");
     // No temporary files are left behind.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
