@@ -168,6 +168,17 @@ TEST_F(OldCastGraphTest, TypePacketsComeThreeASecondWhileTheOutputIsConnected) {
 // The teacher as an lxgraph command line on host 0, the student in this
 // process on host 1: the type still comes from the network.
 TEST_F(OldCastGraphTest, TheSenderRunsFromTheCommandLine) {
+    // The student's pin joins its groups first, so what comes meanwhile waits in its sockets.
+    Graph student;
+    ComPtr<IBaseFilter> source = Pommerel(44);
+    ComPtr<IBaseFilter> grabber = Create(CLSID_SampleGrabber);
+    ComPtr<IBaseFilter> sink = Create(CLSID_NullRenderer);
+    ComPtr<SampleCollector> seen(new SampleCollector);
+    student.Add(source.Get(), u"Pommerel");
+    student.Add(grabber.Get(), u"Grabber");
+    student.Add(sink.Get(), u"Sink");
+    ASSERT_EQ(Interface<ISampleGrabber>(grabber.Get(), IID_ISampleGrabber)->SetCallback(seen.Get(), 0), S_OK);
+
     const std::vector<std::string> env = {"LX_COM_REGISTRY=" + plugins_.Registry().Path()};
     const char* build = std::getenv("LX_BUILD_DIR");
     auto teacher = hosts_.Spawn(0, {std::string(build ? build : ".") + "/bin/lxgraph", "-t", "20000",
@@ -177,11 +188,12 @@ TEST_F(OldCastGraphTest, TheSenderRunsFromTheCommandLine) {
                                 env);
     ASSERT_TRUE(teacher);
 
-    Graph student;
-    ComPtr<IBaseFilter> source = Pommerel(44);
-    ComPtr<SampleCollector> seen(new SampleCollector);
-    student.Add(source.Get(), u"Pommerel");
-    student.AddCollector(seen.Get(), source.Get());  // waits for the announced type
+    // Each attempt waits for the type at most its bound; the teacher may take a while to start.
+    HRESULT hr = E_FAIL;
+    for (const auto end = Clock::now() + 20s; FAILED(hr) && Clock::now() < end;)
+        hr = student.Connect(source.Get(), grabber.Get());
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(student.Connect(grabber.Get(), sink.Get()), S_OK);
     AM_MEDIA_TYPE learned{};
     ASSERT_EQ(PinOf(source.Get(), PINDIR_OUTPUT)->ConnectionMediaType(&learned), S_OK);
     EXPECT_TRUE(CMediaType(learned) == MakeAudioType(MakePcmWaveFormat(22050, 1, 16)));
