@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 
@@ -64,9 +66,14 @@ TEST_F(EncodeDlgTest, RunsTheJobShowsProgressAndClosesItself) {
     dlg.m_strSource = FromUtf8(in);
     dlg.m_strDest = FromUtf8(out);
     bool sawVisible = false;
-    WhileRunning(dlg, [&] { sawVisible = sawVisible || dlg.isVisible(); });
+    std::vector<int> shown;  // the bar's values while the job ran
+    WhileRunning(dlg, [&] {
+        sawVisible = sawVisible || dlg.isVisible();
+        if (dlg.JobRunning()) shown.push_back(dlg.m_Progress->value());
+    });
     EXPECT_EQ(dlg.DoModal(), 1);
     EXPECT_TRUE(sawVisible);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_FALSE(dlg.JobRunning());
     EXPECT_EQ(dlg.windowTitle(), "Encoding...");
     EXPECT_EQ(dlg.m_pText->text(), "Saving the recording");
