@@ -1,6 +1,7 @@
 #include "media/convert/CAudioCompressorList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -80,6 +81,41 @@ HRESULT Connect(IGraphBuilder* graph, const ComPtr<IPin>& out, const ComPtr<IPin
     if (!out || !in) return VFW_E_NOT_FOUND;
     return graph->Connect(out.Get(), in.Get());
 }
+
+// Keeps the latest sample time a grabber has seen: the position reached by a
+// graph that runs without a clock. Lives on the caller's stack, longer than
+// the graph that calls it, so its reference count is not kept.
+class SampleTimeTracker final : public ISampleGrabberCB {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
+            *ppv = static_cast<ISampleGrabberCB*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT SampleCB(double sampleTime, IMediaSample*) override {
+        const auto t = static_cast<LONGLONG>(sampleTime * 1e7);
+        LONGLONG seen = latest_.load();
+        while (t > seen && !latest_.compare_exchange_weak(seen, t)) {
+        }
+        return S_OK;
+    }
+    HRESULT BufferCB(double, BYTE*, long) override { return S_OK; }
+    LONGLONG Latest() const { return latest_.load(); }
+    void Watch(IBaseFilter* grabber) {
+        ComPtr<ISampleGrabber> g;
+        if (SUCCEEDED(grabber->QueryInterface(IID_ISampleGrabber, g.ReleaseAndGetVoidAddress())) && g)
+            g->SetCallback(this, 0);
+    }
+
+private:
+    std::atomic<LONGLONG> latest_{0};
+};
 
 int Percent(LONGLONG part, LONGLONG whole) {
     if (whole <= 0 || part <= 0) return 0;
@@ -166,7 +202,7 @@ void CAudioCompressorList::ReleaseGraph() {
     m_pGraph.Reset();
 }
 
-bool CAudioCompressorList::RunGraph(const ProgressFn& progress, const std::function<int(int)>& fallback, bool runNow) {
+bool CAudioCompressorList::RunGraph(const ProgressFn& progress, const FallbackFn& fallback, bool runNow) {
     auto control = m_pGraph.As<IMediaControl>();
     auto events = m_pGraph.As<IMediaEventEx>();
     auto seeking = m_pGraph.As<IMediaSeeking>();
@@ -188,7 +224,7 @@ bool CAudioCompressorList::RunGraph(const ProgressFn& progress, const std::funct
         LONGLONG position = 0;
         int percent = 0;
         if (SUCCEEDED(seeking->GetCurrentPosition(&position)) && position > 0) percent = Percent(position, duration);
-        else if (fallback) percent = std::clamp(fallback(waits), 0, 100);
+        else if (fallback) percent = std::clamp(fallback(waits, duration), 0, 100);
         if (progress) progress(percent);
     }
     control->Stop();
@@ -214,6 +250,7 @@ bool CAudioCompressorList::ConvertToWav(WStringView source, WStringView dest, in
     const CAudioCompressor* codecEntry = GetAt(compressor);
     if (!codecEntry) return Fail(u"Not found audio compressor!");
     const CAudioFormat* chosen = codecEntry->GetAt(format);
+    SampleTimeTracker reached;  // declared before the filters: outlives them
     ReleaseGraph();
     if (!media::CreateFilterGraph(m_pGraph)) return false;
     IGraphBuilder* graph = m_pGraph.Get();
@@ -239,6 +276,7 @@ bool CAudioCompressorList::ConvertToWav(WStringView source, WStringView dest, in
         ReleaseGraph();
         return Fail(u"Could not add audio filter to graph");
     }
+    reached.Watch(grabber.Get());
     ComPtr<IBaseFilter> codec = BindFilter(codecEntry->m_pMoniker.Get());
     if (!codec || FAILED(graph->AddFilter(codec.Get(), u"ACM Codec"))) {
         ReleaseGraph();
@@ -301,7 +339,10 @@ bool CAudioCompressorList::ConvertToWav(WStringView source, WStringView dest, in
     const bool clockless = filter && SUCCEEDED(filter->SetSyncSource(nullptr));
     const bool done = RunGraph(
         progress,
-        [&](int) { return estimated ? static_cast<int>(std::min<std::uintmax_t>(100, FileSize(dest) * 100 / estimated)) : 0; },
+        [&](int, LONGLONG duration) {
+            if (reached.Latest() > 0) return Percent(reached.Latest(), duration);
+            return estimated ? static_cast<int>(std::min<std::uintmax_t>(100, FileSize(dest) * 100 / estimated)) : 0;
+        },
         clockless);
     ReleaseGraph();
     if (clockless && finished) finished->Set();
@@ -315,6 +356,7 @@ bool CAudioCompressorList::ConvertToAvi(WStringView source, WStringView dest, WS
     if (!IsInputFile(source)) return Fail(kNoInput);
     const CAudioCompressor* codecEntry = GetAt(compressor);
     if (!codecEntry) return Fail(u"Not found audio compressor!");
+    SampleTimeTracker reached;  // declared before the filters: outlives them
     ReleaseGraph();
     auto fail = [&](WStringView text) {
         ReleaseGraph();
@@ -344,6 +386,7 @@ bool CAudioCompressorList::ConvertToAvi(WStringView source, WStringView dest, WS
         !mux)
         return fail(u"Cannot set up MUX and File Writer");
     if (FAILED(graph->AddFilter(grabber.Get(), u"VideoGrabber"))) return fail(u"Could not add VideoGrabber to the graph");
+    reached.Watch(grabber.Get());
 
     if (FAILED(Connect(graph, media::OutputPinAt(src.Get(), 0), media::InputPinAt(grabber.Get(), 0))))
         return fail(u"Cannot connect up video chain");
@@ -383,7 +426,8 @@ bool CAudioCompressorList::ConvertToAvi(WStringView source, WStringView dest, WS
     REFERENCE_TIME second = 10000000;
     if (FAILED(interleave->put_Interleaving(&second, &second))) return fail(u"Could not put interleave time");
 
-    const bool done = RunGraph(progress, {}, true);
+    const bool done = RunGraph(
+        progress, [&](int, LONGLONG duration) { return Percent(reached.Latest(), duration); }, true);
     ReleaseGraph();
     if (!done) RemoveFile(dest);
     return done;
@@ -436,7 +480,7 @@ bool CAudioCompressorList::ConvertToWm(WStringView source, WStringView dest, DWO
         RemoveFile(dest);
         return Fail(u"Could not read input file seeking capabilities");
     }
-    const bool done = RunGraph(progress, [](int waits) { return std::min(waits, 100); }, true);
+    const bool done = RunGraph(progress, [](int waits, LONGLONG) { return std::min(waits, 100); }, true);
     ReleaseGraph();
     if (!done) RemoveFile(dest);
     return done;

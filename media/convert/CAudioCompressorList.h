@@ -56,8 +56,10 @@ public:
 private:
     void AddCompressor(ComPtr<IMoniker> moniker, WString name);
     // Runs the built graph until a terminal event or cancel; true on EC_COMPLETE.
-    // fallback gives the progress when the position says nothing (-1: none).
-    bool RunGraph(const ProgressFn& progress, const std::function<int(int waits)>& fallback, bool runNow);
+    // fallback gives the percentage when the graph's position says nothing
+    // (it runs without a clock), from the waits so far and the duration.
+    using FallbackFn = std::function<int(int waits, LONGLONG duration)>;
+    bool RunGraph(const ProgressFn& progress, const FallbackFn& fallback, bool runNow);
     void ReleaseGraph();
 
     std::vector<std::unique_ptr<CAudioCompressor>> m_compressors;

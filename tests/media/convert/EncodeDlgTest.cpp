@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 
@@ -64,9 +67,14 @@ TEST_F(EncodeDlgTest, RunsTheJobShowsProgressAndClosesItself) {
     dlg.m_strSource = FromUtf8(in);
     dlg.m_strDest = FromUtf8(out);
     bool sawVisible = false;
-    WhileRunning(dlg, [&] { sawVisible = sawVisible || dlg.isVisible(); });
+    std::vector<int> shown;  // the bar's values while the job ran
+    WhileRunning(dlg, [&] {
+        sawVisible = sawVisible || dlg.isVisible();
+        if (dlg.JobRunning()) shown.push_back(dlg.m_Progress->value());
+    });
     EXPECT_EQ(dlg.DoModal(), 1);
     EXPECT_TRUE(sawVisible);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_FALSE(dlg.JobRunning());
     EXPECT_EQ(dlg.windowTitle(), "Encoding...");
     EXPECT_EQ(dlg.m_pText->text(), "Saving the recording");
@@ -117,14 +125,24 @@ TEST_F(EncodeDlgTest, MissingCompressorLeavesTheDialogOpenUntilClosed) {
     dlg.m_strAudioCompressor = u"GSM 6.10";
     dlg.m_strSource = FromUtf8(in);
     dlg.m_strDest = FromUtf8(dir.File("out.wav"));
+    dlg.m_strLabel = u"Saving the recording";
     int openAfterJob = 0;
+    QImage shot;
     WhileRunning(dlg, [&] {
-        if (boxes.Count() == 1 && !dlg.JobRunning() && dlg.isVisible() && ++openAfterJob == 10) dlg.reject();  // Esc
+        if (boxes.Count() == 1 && !dlg.JobRunning() && dlg.isVisible() && ++openAfterJob == 10) {
+            shot = dlg.grab().toImage();
+            dlg.reject();  // Esc
+        }
     });
     EXPECT_EQ(dlg.DoModal(), win::IDCANCEL);
     EXPECT_EQ(openAfterJob, 10);  // still open 200 ms after the job ended
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Texts()[0], u"Not found audio compressor!");
+    // A picture of the open dialog for people to look at.
+    ASSERT_FALSE(shot.isNull());
+    const std::string shots = std::string(std::getenv("LX_BUILD_DIR")) + "/screenshots";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(shot.save(QString::fromStdString(shots + "/encode_dialog.png")));
 }
 
 }  // namespace

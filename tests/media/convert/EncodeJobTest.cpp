@@ -246,6 +246,9 @@ TEST_F(EncodeJobTest, AviJobWritesVideoAndMpegLayer3) {
     ASSERT_EQ(Run(job, in, out), Outcome::Done);
     EXPECT_FALSE(job.m_bFailed);
     ExpectProgressSane();
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
     const auto m = fixtures::DecodeMedia(out);
     ASSERT_TRUE(m.ok);
     EXPECT_EQ(m.container, "avi");
