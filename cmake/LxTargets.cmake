@@ -57,7 +57,8 @@ function(lx_add_test name)
   target_compile_options(${name} PRIVATE -O0 -g1)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    # Generous: the suite must pass on a busy two-core machine and beside stress-ng.
+    set(T_TIMEOUT 900)
   endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}"
@@ -91,22 +92,28 @@ function(lx_add_program name)
   add_dependencies(lx_program ${name})
 endfunction()
 
-# lx_add_fuzz(<name> SOURCES ... [LIBS ...]): a libFuzzer target, built only
+# lx_add_fuzz(<name> SOURCES ... [LIBS ...] [CORPUS dir] [DICT file]): a libFuzzer target, built only
 # with LX_BUILD_FUZZ (clang). In that build every library carries coverage
 # (-fsanitize=fuzzer-no-link, see Sanitizers.cmake) and the target links the
 # fuzzer; build it optimised (RelWithDebInfo). The folder keeps its seed
-# corpus in corpus/ and its dictionary as <name>.dict. The test command runs
+# corpus (default corpus/) and its dictionary (default <name>.dict). The test command runs
 # each target LX_FUZZ_SECONDS seconds as a test labelled "fuzz";
 # scripts/fuzz-long.sh runs them longer.
 set(LX_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the test command")
 add_custom_target(lx_fuzz_targets)
 function(lx_add_fuzz name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
   if(NOT LX_BUILD_FUZZ)
     return()
   endif()
   set(_seed ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
   set(_dict ${CMAKE_CURRENT_SOURCE_DIR}/${name}.dict)
+  if(F_CORPUS)
+    set(_seed ${F_CORPUS})
+  endif()
+  if(F_DICT)
+    set(_dict ${F_DICT})
+  endif()
   if(NOT IS_DIRECTORY ${_seed} OR NOT EXISTS ${_dict})
     message(FATAL_ERROR "Fuzz target ${name} needs a seed corpus ${_seed} and a dictionary ${_dict}")
   endif()

@@ -7,6 +7,9 @@
 #include "filters/Feldspire/IFeldspire.h"
 #include "filters/Grisolde/IGrisolde.h"
 #include "filters/Hathermoor/IHathermoor.h"
+#include "filters/Pommerel/IPommerel.h"
+#include "filters/Tolvane/ITolvane.h"
+#include "filters/Zandrel/IZandrel.h"
 #include "platform/dshow/MediaType.h"
 
 namespace {
@@ -16,6 +19,9 @@ BOOL ToBool(const std::string& s) { return ToLong(s) != 0 ? TRUE : FALSE; }
 IFeldspire* Feldspire(IUnknown* itf) { return static_cast<IFeldspire*>(itf); }
 IGrisolde* Grisolde(IUnknown* itf) { return static_cast<IGrisolde*>(itf); }
 IHathermoor* Hathermoor(IUnknown* itf) { return static_cast<IHathermoor*>(itf); }
+ITolvane* Tolvane(IUnknown* itf) { return static_cast<ITolvane*>(itf); }
+IZandrel* Zandrel(IUnknown* itf) { return static_cast<IZandrel*>(itf); }
+IPommerel* Pommerel(IUnknown* itf) { return static_cast<IPommerel*>(itf); }
 
 // The program's blocks: 300 bytes for audio, 1600 for video.
 using AudioBlock = std::array<std::uint8_t, 300>;
@@ -63,4 +69,22 @@ void AppendCastGraphOptions(std::vector<GraphOption>& options) {
                        }});
     options.push_back({"receiving", IID_IHathermoor, 1, "receiving 0|1",
                        [](IUnknown* itf, const std::vector<std::string>& a) { return Hathermoor(itf)->SetReceiving(ToBool(a[0])); }});
+
+    // The channel-numbered filters.
+    options.push_back({"audio-channel", IID_ITolvane, 1, "audio-channel N (sends on channel N, 1..250)",
+                       [](IUnknown* itf, const std::vector<std::string>& a) {
+                           return Tolvane(itf)->put_Channel(static_cast<int>(ToLong(a[0])));
+                       }});
+    options.push_back({"video-channel", IID_IZandrel, 1, "video-channel N (sends on channel N, 1..250)",
+                       [](IUnknown* itf, const std::vector<std::string>& a) {
+                           return Zandrel(itf)->SetChannel(static_cast<int>(ToLong(a[0])));
+                       }});
+    options.push_back({"receive-channel", IID_IPommerel, 1, "receive-channel N (for the pins made after it)",
+                       [](IUnknown* itf, const std::vector<std::string>& a) {
+                           return Pommerel(itf)->SetChannel(static_cast<int>(ToLong(a[0])));
+                       }});
+    options.push_back({"channel-pins", IID_IPommerel, 2, "channel-pins AUDIO VIDEO (0|1 each)",
+                       [](IUnknown* itf, const std::vector<std::string>& a) {
+                           return Pommerel(itf)->CreatePins(ToBool(a[0]), ToBool(a[1]));
+                       }});
 }

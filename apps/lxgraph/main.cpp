@@ -6,8 +6,9 @@
 //       -r MS  run for MS milliseconds, then stop: exit 0
 //       -f FILE  read the description from a file
 //       -l     list the statements and the options of "set"
-//     Statements: GraphScript.h, and the media ones of MediaStatements.h
-//     (renderfile, source, writer, device). Sound goes to the ALSA "default"
+//     Statements: GraphScript.h, the media ones of MediaStatements.h
+//     (renderfile, source, writer, device) and "pages ALIAS" (PageStatements.h:
+//     the filter's property pages while the graph runs, until they are closed). Sound goes to the ALSA "default"
 //     device, which ALSA_CONFIG_PATH may point at a file.
 //     Exit: 0 after EC_COMPLETE, 1 after EC_ERRORABORT or EC_USERABORT,
 //     2 when the description or the graph cannot be built.
@@ -24,6 +25,7 @@
 #include "GraphOptions.h"
 #include "GraphScript.h"
 #include "MediaStatements.h"
+#include "PageStatements.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/FilterMapper.h"
 #include "platform/dshow/EventCodes.h"
@@ -35,6 +37,7 @@ namespace {
 struct Runner {
     ComPtr<IGraphBuilder> graph;
     std::map<std::string, ComPtr<IBaseFilter>> filters;
+    PageStatements* pages = nullptr;  // set when a statement asks for pages
 
     bool Fail(const GraphStatement& s, const std::string& what, HRESULT hr = S_OK) {
         std::fprintf(stderr, "lxgraph: line %d: %s", s.line, what.c_str());
@@ -118,6 +121,13 @@ struct Runner {
             }
             return Fail(s, "unknown option: " + w[2]);
         }
+        if (verb == "pages") {
+            if (w.size() != 2) return Fail(s, "usage: pages ALIAS");
+            auto it = filters.find(w[1]);
+            if (it == filters.end()) return Fail(s, "no filter named " + w[1]);
+            std::string error;
+            return pages->Add(w[1], it->second.Get(), &error) ? true : Fail(s, error);
+        }
         if (verb == "connect") {
             if (w.size() != 3) return Fail(s, "usage: connect FROM[.PIN] TO[.PIN]");
             std::string error;
@@ -178,6 +188,7 @@ int main(int argc, char** argv) {
             }
         } else if (a == "-l") {
             ListMediaStatements(stdout);
+            std::printf("pages ALIAS\n");
             for (const GraphOption& o : GraphOptions()) std::printf("set ALIAS %s\n", o.usage);
             return 0;
         } else if (!a.empty() && a[0] == '-') {
@@ -196,7 +207,9 @@ int main(int argc, char** argv) {
 
     dshow::RegisterPlatformClasses();
     RegisterMediaStatementClasses();
+    std::unique_ptr<PageStatements> pages = PageStatements::CreateFor(statements, argc, argv);
     Runner runner;
+    runner.pages = pages.get();
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   runner.graph.ReleaseAndGetVoidAddress());
     if (FAILED(hr)) {
@@ -212,6 +225,20 @@ int main(int argc, char** argv) {
     if (FAILED(hr)) {
         std::fprintf(stderr, "lxgraph: cannot run the graph (0x%08X)\n", static_cast<unsigned>(hr));
         return 2;
+    }
+    if (pages) {
+        // A person is looking: the events are printed until the pages are closed.
+        pages->Run([&] {
+            long code = 0;
+            LONG_PTR p1 = 0, p2 = 0;
+            while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+                events->FreeEventParams(code, p1, p2);
+                std::printf("%s\n", EventCodeName(code).c_str());
+                std::fflush(stdout);
+            }
+        });
+        control->Stop();
+        return 0;
     }
     const auto start = std::chrono::steady_clock::now();
     int result = 3;

@@ -9,6 +9,7 @@
 //     build/bin/media_decode_bench [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@ namespace {
 
 std::string g_file;
 constexpr double kMediaSeconds = 20.0;
+std::atomic<long> g_frames{0};  // video frames the sinks received
 
 LX_IID(CLSID_BenchSink, 0x6A1D0F10, 0x2B44, 0x4F3A, 0x81, 0x0C, 0x11, 0x22, 0x33, 0x44, 0x55, 0x01);
 
@@ -38,7 +40,10 @@ public:
         if (video_) return mt->majortype == MEDIATYPE_Video && mt->subtype == MEDIASUBTYPE_RGB24 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
         return mt->majortype == MEDIATYPE_Audio && mt->subtype == MEDIASUBTYPE_PCM ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
-    HRESULT DoRenderSample(IMediaSample*) override { return S_OK; }
+    HRESULT DoRenderSample(IMediaSample*) override {
+        if (video_) ++g_frames;
+        return S_OK;
+    }
 
 private:
     bool video_;
@@ -71,6 +76,7 @@ bool DecodeThroughGraph() {
 }
 
 void BM_GraphDecode(benchmark::State& state) {
+    g_frames = 0;
     for (auto _ : state) {
         if (!DecodeThroughGraph()) {
             state.SkipWithError("the graph did not complete");
@@ -78,6 +84,7 @@ void BM_GraphDecode(benchmark::State& state) {
         }
     }
     state.counters["media_x_realtime"] = benchmark::Counter(kMediaSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_run"] = double(g_frames) / double(state.iterations());  // 500 expected
 }
 
 void RunFfmpeg(benchmark::State& state, const std::string& output) {

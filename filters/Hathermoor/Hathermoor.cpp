@@ -8,35 +8,19 @@
 
 #include "filters/Hathermoor/HathermoorAudioPin.h"
 #include "filters/Hathermoor/HathermoorVideoPin.h"
-#include "filters/common/CastSocket.h"
 #include "platform/dshow/MediaGuids.h"
 
 namespace {
-
-const AMOVIESETUP_MEDIATYPE sudVideoType[] = {{&MEDIATYPE_Video, &GUID_NULL}};
-const AMOVIESETUP_MEDIATYPE sudAudioType[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
-
-// Registration names only: the pins made at run time are "Video" and "Audio".
-const AMOVIESETUP_PIN sudPins[] = {
-    {u"VideoOutput", FALSE, TRUE, FALSE, FALSE, nullptr, nullptr, 1, sudVideoType},
-    {u"AudioOutput", FALSE, TRUE, FALSE, FALSE, nullptr, nullptr, 1, sudAudioType},
-};
 
 std::atomic<bool> g_bReceiving{true};
 
 }  // namespace
 
 const AMOVIESETUP_FILTER g_HathermoorSetup = {&CLSID_Hathermoor, u"Advanced Pommerel", MERIT_DO_NOT_USE,
-                                              std::size(sudPins), sudPins};
+                                              std::size(g_CastSourcePins), g_CastSourcePins};
 
-CHathermoor::CHathermoor(IUnknown* outer, HRESULT* phr) : CSource("Hathermoor", outer, CLSID_Hathermoor, phr) {
+CHathermoor::CHathermoor(IUnknown* outer, HRESULT* phr) : CCastSource("Hathermoor", outer, CLSID_Hathermoor, phr) {
     g_bReceiving = true;
-    m_bWinsock = WinsockStartup();
-}
-
-CHathermoor::~CHathermoor() {
-    DeletePins();
-    if (m_bWinsock) WinsockCleanup();
 }
 
 CUnknown* CHathermoor::CreateInstance(IUnknown* outer, HRESULT* phr) {
@@ -50,7 +34,7 @@ bool CHathermoor::IsReceiving() { return g_bReceiving; }
 HRESULT CHathermoor::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     if (riid == IID_IHathermoor) return GetInterface(static_cast<IHathermoor*>(this), ppv);
-    return CSource::NonDelegatingQueryInterface(riid, ppv);
+    return CCastSource::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT CHathermoor::SetPinCount(int count) {

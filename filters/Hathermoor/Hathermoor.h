@@ -5,14 +5,13 @@
 // base port, and renders the pins.
 #pragma once
 #include "filters/Hathermoor/IHathermoor.h"
-#include "platform/dshow/Source.h"
+#include "filters/Hathermoor/CastSource.h"
 
 extern const AMOVIESETUP_FILTER g_HathermoorSetup;
 
-class CHathermoor : public CSource, public IHathermoor {
+class CHathermoor : public CCastSource, public IHathermoor {
 public:
     CHathermoor(IUnknown* outer, HRESULT* phr);
-    ~CHathermoor() override;
     static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
 
     DECLARE_IUNKNOWN
@@ -35,5 +34,4 @@ private:
 
     int m_nPinCount = 0;  // announced by SetPinCount
     int m_nAdded = 0;     // added since
-    bool m_bWinsock = false;
 };

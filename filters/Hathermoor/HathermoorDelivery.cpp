@@ -35,6 +35,14 @@ CastDelivery DeliverAudioDatagram(std::span<const std::uint8_t> received, std::s
     return Flags(datagram->header, copies * payload.size());
 }
 
+CastDelivery DeliverCastPayload(std::span<const std::uint8_t> received, std::span<std::uint8_t> sample,
+                                std::uint16_t magic) {
+    auto datagram = AcceptCastDatagram(received, magic, sample.size());
+    if (!datagram) return {};
+    std::copy(datagram->payload.begin(), datagram->payload.end(), sample.begin());
+    return Flags(datagram->header, datagram->payload.size());
+}
+
 CastDelivery DeliverVideoDatagram(std::span<const std::uint8_t> received, std::span<std::uint8_t> sample,
                                   bool& syncSeen) {
     auto datagram = AcceptCastDatagram(received, CAST_MAGIC_VIDEO, sample.size());

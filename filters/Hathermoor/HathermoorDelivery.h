@@ -22,6 +22,11 @@ struct CastDelivery {
 CastDelivery DeliverAudioDatagram(std::span<const std::uint8_t> received, std::span<std::uint8_t> sample,
                                   std::uint32_t& lastSequence);
 
+// A datagram with the given magic whose payload fits the sample, delivered
+// once as it came (no repetition, the sequence ignored).
+CastDelivery DeliverCastPayload(std::span<const std::uint8_t> received, std::span<std::uint8_t> sample,
+                                std::uint16_t magic);
+
 // A video datagram (magic 0x3132) whose payload fits the sample. Nothing is
 // delivered until a datagram with the sync flag has been seen (syncSeen);
 // after it every frame is.

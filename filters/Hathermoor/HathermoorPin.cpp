@@ -14,25 +14,34 @@ constexpr auto kIdleWait = std::chrono::milliseconds(10);
 
 }  // namespace
 
-CHathermoorPin::CHathermoorPin(const char* objectName, HRESULT* phr, CHathermoor* filter, LPCWSTR pinName)
+CHathermoorPin::CHathermoorPin(const char* objectName, HRESULT* phr, CSource* filter, LPCWSTR pinName)
     : CSourceStream(objectName, phr, filter, pinName),
-      m_pHathermoor(filter),
       m_buffer(new (std::nothrow) std::uint8_t[kCastReceiveBuffer]()) {
     if (!m_buffer && phr) *phr = E_OUTOFMEMORY;
 }
 
 CHathermoorPin::~CHathermoorPin() {
+    EndStreamingThread();
+    m_socket.Close();
+}
+
+void CHathermoorPin::EndStreamingThread() {
     // The streaming thread runs this class's loop: end it while the class still exists.
     if (ThreadExists()) {
         Stop();
         Exit();
         Close();
     }
-    m_socket.Close();
+}
+
+bool CHathermoorPin::JoinGroup(const char* group, UINT port) {
+    if (!m_socket.Open(0, group, port, 1)) return false;
+    m_socket.SetNonBlocking(true);
+    return true;
 }
 
 HRESULT CHathermoorPin::SetAddress(const char* group, int port) {
-    if (m_socket.Open(0, group, static_cast<UINT>(CastDataPort(port)), 1)) m_socket.SetNonBlocking(true);
+    JoinGroup(group, static_cast<UINT>(CastDataPort(port)));
     return S_OK;
 }
 

@@ -16,7 +16,7 @@ class CHathermoor;
 
 class CHathermoorPin : public CSourceStream {
 public:
-    CHathermoorPin(const char* objectName, HRESULT* phr, CHathermoor* filter, LPCWSTR pinName);
+    CHathermoorPin(const char* objectName, HRESULT* phr, CSource* filter, LPCWSTR pinName);
     ~CHathermoorPin() override;
 
     // Joins group:(port + 4000) with a 64 KB receive buffer and makes the
@@ -29,6 +29,11 @@ public:
     bool IsReceiving() const { return m_socket.IsOpen(); }
 
 protected:
+    // Joins group:port as SetAddress does; false when the pin cannot receive.
+    bool JoinGroup(const char* group, UINT port);
+    // Ends the streaming thread; a subclass's destructor calls it while its
+    // FillBuffer still exists.
+    void EndStreamingThread();
     // The media type of the block, under the filter's state lock; E_FAIL before SetMediaTypeBlock.
     HRESULT BlockMediaType(CMediaType* pmt);
     // Sets the allocator to count buffers of size bytes; E_FAIL when smaller buffers are granted.
@@ -46,8 +51,6 @@ protected:
     // then waits up to 10 ms before the next try).
     using DeliverFn = std::function<CastDelivery(std::span<const std::uint8_t> datagram, std::span<std::uint8_t> sample)>;
     HRESULT FillFromDatagram(IMediaSample* sample, bool receiving, const DeliverFn& deliver);
-
-    CHathermoor* m_pHathermoor;
 
 private:
     CCastRecvSocket m_socket;

@@ -1,26 +1,11 @@
-// Registration data and factory-template table of the Tolvane plug-in.
+// Factory-template table of the Tolvane plug-in; its registration data is
+// g_TolvaneSetup beside the filter.
 #include <iterator>
 
-#include "filters/Tolvane/TolvaneIds.h"
+#include "filters/Tolvane/Tolvane.h"
 #include "platform/com/PluginEntry.h"
-#include "platform/dshow/MediaGuids.h"
 
-namespace {
-
-const AMOVIESETUP_MEDIATYPE sudPinTypes[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
-
-const AMOVIESETUP_PIN sudPins[] = {
-    {u"Input", FALSE, FALSE, FALSE, FALSE, nullptr, u"Output", 1, sudPinTypes},
-    {u"Output", FALSE, TRUE, FALSE, FALSE, nullptr, u"Input", 1, sudPinTypes},
-};
-
-const AMOVIESETUP_FILTER sudFilter = {&CLSID_Tolvane, u"Tolvane", MERIT_DO_NOT_USE, std::size(sudPins), sudPins};
-
-}  // namespace
-
-// A class whose creation function is still null is registered but cannot
-// be created yet (DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE).
 CFactoryTemplate g_Templates[] = {
-    {u"Tolvane", &CLSID_Tolvane, nullptr, nullptr, &sudFilter},
+    {u"Tolvane", &CLSID_Tolvane, CTolvane::CreateInstance, nullptr, &g_TolvaneSetup},
 };
 int g_cTemplates = static_cast<int>(std::size(g_Templates));

@@ -1,4 +1,5 @@
 #include "outside/common/OutsideLog.h"
+#include "platform/base/UniqueFd.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,11 +42,8 @@ void LogCall(std::string_view library, std::string_view entry, std::string_view 
     line.push_back('\n');
 
     if (const char* file = std::getenv("LX_OUTSIDE_LOG"); file != nullptr && *file != '\0') {
-        const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            WriteAll(fd, line);
-            ::close(fd);
-        }
+        const UniqueFd fd(::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+        if (fd) WriteAll(fd.Get(), line);
         return;
     }
     if (DebugWanted()) WriteAll(STDERR_FILENO, "[outside] " + line);

@@ -1,6 +1,8 @@
 // Owner of one file descriptor: closes it when destroyed or reset. Move-only,
 // so a descriptor has exactly one owner and is closed exactly once.
 #pragma once
+#include <unistd.h>
+
 #include <utility>
 
 class UniqueFd {
@@ -23,10 +25,16 @@ public:
     // Gives the descriptor up without closing it.
     int Release() { return std::exchange(fd_, -1); }
     // Closes the held descriptor (if any) and takes fd.
-    void Reset(int fd = -1);
+    void Reset(int fd = -1) {
+        int old = std::exchange(fd_, fd);
+        if (old >= 0 && old != fd) ::close(old);
+    }
     // Closes the held descriptor and reports whether close succeeded (for
     // files whose last write errors only show at close). True when none held.
-    bool Close();
+    bool Close() {
+        int old = Release();
+        return old < 0 || ::close(old) == 0;
+    }
 
 private:
     int fd_ = -1;

@@ -6,6 +6,7 @@ namespace {
 
 using PostFn = int (*)(HWND, UINT, WPARAM, LPARAM);
 using SendFn = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using BoxFn = int (*)(const char16_t*, const char16_t*, UINT);
 
 template <typename Fn>
 Fn Host(const char* name) {
@@ -22,4 +23,10 @@ bool PostWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT SendWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     static const SendFn send = Host<SendFn>("LxWinSendMessage");
     return send ? send(hwnd, msg, wParam, lParam) : 0;
+}
+
+int ShowHostMessageBox(WStringView text, WStringView caption, UINT type) {
+    static const BoxFn box = Host<BoxFn>("LxWinMessageBox");
+    const WString t(text), c(caption);
+    return box ? box(t.c_str(), c.c_str(), type) : 0;
 }

@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "platform/base/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,24 +57,21 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     if (base.empty()) return false;
 
     std::string name;
-    int fd = CreateTemporary((slash == std::string::npos ? std::string() : folder) + "." + base, name);
-    if (fd < 0) return false;
+    UniqueFd fd(CreateTemporary((slash == std::string::npos ? std::string() : folder) + "." + base, name));
+    if (!fd) return false;
 
     struct stat old{};
     bool ok = true;
-    if (stat(target.c_str(), &old) == 0) ok = fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    if (stat(target.c_str(), &old) == 0) ok = fchmod(fd.Get(), old.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
+    ok = fd.Close() && ok;
     if (ok) ok = rename(name.c_str(), target.c_str()) == 0;
     if (!ok) {
         unlink(name.c_str());
         return false;
     }
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd) fsync(dirFd.Get());
     return true;
 }
 

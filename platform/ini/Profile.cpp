@@ -1,4 +1,5 @@
 #include "Profile.h"
+#include "platform/base/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,12 +100,12 @@ LoadResult Load(const std::string& file, std::shared_ptr<const IniDocument>& doc
         return LoadResult::Ok;
     }
     std::int64_t readAt = NowNs();
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Failed;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileBytes;
+    UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return errno == ENOENT ? LoadResult::Missing : LoadResult::Failed;
+    bool ok = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileBytes;
     std::string bytes;
-    if (ok) ok = ReadAll(fd, bytes, st.st_size);
-    close(fd);
+    if (ok) ok = ReadAll(fd.Get(), bytes, st.st_size);
+    fd.Reset();
     if (!ok) {
         g_cache.erase(file);
         return LoadResult::Failed;

@@ -56,3 +56,8 @@ extern "C" __attribute__((visibility("default"))) LRESULT LxWinSendMessage(HWND 
                                                                           LPARAM lParam) {
     return win::SendMessage(hwnd, msg, wParam, lParam);
 }
+
+extern "C" __attribute__((visibility("default"))) int LxWinMessageBox(const char16_t* text, const char16_t* caption,
+                                                                     UINT type) {
+    return win::MessageBox(0, text ? text : u"", caption ? caption : u"", type);
+}

@@ -436,11 +436,10 @@ void CLangMachine::Close() {
         win::KillTimer(Hwnd(), id);
     }
     inviteTimer_ = 0;
-    collectTimer_ = 0;
     examClockTimer_ = 0;
     examStepTimer_ = 0;
-    if (collectIndex_ >= 0) collectionFinished_.Set();
-    if (reclaimWait_) reclaimWait_->done.Set();
+    collection_.Cancel();
+    reclaimWait_.Expire();
     OnStop();
     lesson_.SetStationState(StationState::NotPrepared);
     DebugLog("controller", "Close --- NotPrepared");

@@ -48,7 +48,9 @@
 #include "platform/base/Text.h"
 #include "platform/base/WinTypes.h"
 #include "platform/win/Messages.h"
+#include "station/controller/AnswerCollection.h"
 #include "station/controller/ControllerSettings.h"
+#include "station/controller/ReclaimWait.h"
 #include "station/lesson/CLessonCtrl.h"
 #include "station/outside/CTalkCommands.h"
 #include "station/outside/CTalkEngine.h"
@@ -181,18 +183,18 @@ public:
     // in the order of the list when it starts; the event is signalled four
     // ticks after the last one.
     void StartCollection();
-    const Event& CollectionFinished() const { return collectionFinished_; }
-    bool IsCollecting() const { return collectTimer_ != 0; }
+    const Event& CollectionFinished() const { return collection_.Finished(); }
+    bool IsCollecting() const { return collection_.IsRunning(); }
     // Starts a reclaim wait: timers 11 (100 ms) and 13 (ReclaimWaitTime).
     void BeginReclaimWait();
     // Waits (dispatching messages) until every student replied or time ran out.
     void WaitReclaimReplies();
-    bool IsReclaimWaiting() const { return reclaimWait_.has_value(); }
+    bool IsReclaimWaiting() const { return reclaimWait_.IsWaiting(); }
     // True once the running reclaim wait may end (all replied or time-out).
-    bool IsReclaimWaitOver() const { return reclaimWait_ && reclaimWait_->done.IsSet(); }
+    bool IsReclaimWaitOver() const { return reclaimWait_.IsOver(); }
     // One student's reply (command 10010).
     void OnReclaimAnswer(std::uint32_t address, const classroom::CollectionBlock& block);
-    const std::vector<classroom::CollectionAnswer>& ReclaimAnswers() const { return reclaimAnswers_; }
+    const std::vector<classroom::CollectionAnswer>& ReclaimAnswers() const { return reclaimWait_.Answers(); }
 
     // ---- packets and messages
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -263,11 +265,6 @@ public:
 private:
     // Tests read (and set) the state no caller needs through this.
     friend class CLangMachineTestProbe;
-
-    struct ReclaimWait {
-        Event done{true, false};
-        std::size_t replies = 0;
-    };
 
     // Creation and quit pieces.
     void CheckDirectories();
@@ -371,13 +368,9 @@ private:
     StepRecord deferredStep_;
 
     // Collection (timer 4): the students' ids when it started.
-    std::vector<std::uint32_t> collectIds_;
-    int collectIndex_ = -1;
-    UINT_PTR collectTimer_ = 0;
-    Event collectionFinished_{true, false};
+    CAnswerCollection collection_;
     // Reclaim (timers 11, 13).
-    std::optional<ReclaimWait> reclaimWait_;
-    std::vector<classroom::CollectionAnswer> reclaimAnswers_;
+    CReclaimWait reclaimWait_;
     int reclaimPhase_ = 102;  // student: the collection phase of command 10011
     // Exam clock (timer 2) and step (timer 3).
     int examCountdown_ = 0;

@@ -42,19 +42,18 @@ void CLangMachine::OnTimer(UINT_PTR id) {
         break;
     case kTimerOnlineCheck: OnOnlineCheckTick(); break;
     case kTimerReclaimCount:
-        if (!reclaimWait_) {
+        if (!reclaimWait_.IsWaiting()) {
             win::KillTimer(Hwnd(), id);
-        } else if (reclaimWait_->replies >= static_cast<std::size_t>(std::max(seatLayout_->GetStudentCount(), 0))) {
-            reclaimWait_->done.Set();
+        } else if (reclaimWait_.CheckAllAnswered(seatLayout_->GetStudentCount())) {
             win::KillTimer(Hwnd(), kTimerReclaimCount);
             win::KillTimer(Hwnd(), kTimerReclaimTimeout);
         }
         break;
     case kTimerReclaimTimeout:
         win::KillTimer(Hwnd(), kTimerReclaimTimeout);
-        if (reclaimWait_) {
+        if (reclaimWait_.IsWaiting()) {
             win::KillTimer(Hwnd(), kTimerReclaimCount);
-            reclaimWait_->done.Set();
+            reclaimWait_.Expire();
         }
         break;
     case kTimerOpenMedia: {
@@ -179,33 +178,25 @@ void CLangMachine::SendDirectorySettings() {
 // ---- answer collection (timer 4)
 
 void CLangMachine::StartCollection() {
-    collectIds_.clear();
-    for (const StudentRecord& s : seatLayout_->Students()) collectIds_.push_back(s.id);
-    collectIndex_ = -1;
-    collectionFinished_.Reset();
-    collectTimer_ = win::SetTimer(Hwnd(), kTimerCollect, 100);
+    std::vector<std::uint32_t> ids;
+    for (const StudentRecord& s : seatLayout_->Students()) ids.push_back(s.id);
+    collection_.Start(std::move(ids));
+    win::SetTimer(Hwnd(), kTimerCollect, 100);
 }
 
 // One student per tick, walked by the ids the collection started with, so a
 // student who leaves meanwhile shifts nobody past the walk.
 void CLangMachine::OnCollectTick() {
-    const int count = static_cast<int>(collectIds_.size());
-    auto waiting = [&](int index) -> std::optional<StudentRecord> {
-        auto s = seatLayout_->FindStudent(collectIds_[static_cast<std::size_t>(index)]);
-        if (s && s->online != 0 && s->delivered == 0) return s;
-        return std::nullopt;
-    };
-    ++collectIndex_;
-    while (collectIndex_ < count && !waiting(collectIndex_)) ++collectIndex_;
-    if (collectIndex_ - (count - 1) > 3) {
+    const CAnswerCollection::Step step = collection_.Tick([this](std::uint32_t id) {
+        auto s = seatLayout_->FindStudent(id);
+        return s && s->online != 0 && s->delivered == 0;
+    });
+    if (step.finished) {
         win::KillTimer(Hwnd(), kTimerCollect);
-        collectTimer_ = 0;
-        collectIndex_ = -1;
-        collectionFinished_.Set();
         return;
     }
-    if (collectIndex_ < count) {
-        const std::uint32_t id = collectIds_[static_cast<std::size_t>(collectIndex_)];
+    if (step.ask) {
+        const std::uint32_t id = *step.ask;
         lesson_.SendCommandTo(std::span<const std::uint32_t>(&id, 1), classroom::CommandWord::AnswerSheet);
     }
 }
@@ -213,30 +204,21 @@ void CLangMachine::OnCollectTick() {
 // ---- reclaim wait (timers 11 and 13)
 
 void CLangMachine::BeginReclaimWait() {
-    reclaimWait_.emplace();
-    reclaimAnswers_.clear();
+    reclaimWait_.Begin();
     win::SetTimer(Hwnd(), kTimerReclaimCount, 100);
     win::SetTimer(Hwnd(), kTimerReclaimTimeout, static_cast<UINT>(settings_.reclaimWaitTime));
 }
 
 void CLangMachine::WaitReclaimReplies() {
-    if (!reclaimWait_) return;
-    win::WaitForObjectWithMessageLoop(reclaimWait_->done, 20);
+    if (!reclaimWait_.IsWaiting()) return;
+    win::WaitForObjectWithMessageLoop(reclaimWait_.Done(), 20);
     win::KillTimer(Hwnd(), kTimerReclaimCount);
     win::KillTimer(Hwnd(), kTimerReclaimTimeout);
-    reclaimWait_.reset();
+    reclaimWait_.End();
 }
 
 void CLangMachine::OnReclaimAnswer(std::uint32_t address, const classroom::CollectionBlock& block) {
-    if (!reclaimWait_) return;
-    auto known = std::find_if(reclaimAnswers_.begin(), reclaimAnswers_.end(),
-                              [address](const classroom::CollectionAnswer& a) { return a.address == address; });
-    if (known != reclaimAnswers_.end()) {
-        known->block = block;
-    } else {
-        reclaimAnswers_.push_back({address, block});
-    }
-    reclaimWait_->replies = reclaimAnswers_.size();
     // Each answer gives the others the full wait again.
-    win::SetTimer(Hwnd(), kTimerReclaimTimeout, static_cast<UINT>(settings_.reclaimWaitTime));
+    if (reclaimWait_.OnAnswer(address, block))
+        win::SetTimer(Hwnd(), kTimerReclaimTimeout, static_cast<UINT>(settings_.reclaimWaitTime));
 }

@@ -31,6 +31,8 @@ constexpr UINT WM_FT_NEXTSTUDENT = WM_USER + 0xD0;
 constexpr UINT WM_STATION_OPENPATH = WM_USER + 0xD1;
 // The controller to itself: finish a quit once the skin handler returned.
 constexpr UINT WM_LM_FINISHQUIT = WM_USER + 0xE0;
+// The seat layout's data to its panel: wParam one of CSeatLayoutDlg::ViewAction.
+constexpr UINT WM_SEATLAYOUT_VIEW = WM_USER + 0x3C9;
 
 // lParam of WM_LM_FTDIALOG.
 constexpr LPARAM kTransferDialogClose = 0;
@@ -41,7 +43,7 @@ inline constexpr std::array kStationMessages = {
     WM_LM_PLAYEND,    WM_LM_GRAPHEVENT,  WM_LM_STEP,         WM_LM_PLAYTICK,    WM_LM_RECORDSTOP,
     WM_LM_FULLSCREEN, WM_LM_PACKET,      kSkinNotifyMessageId, WM_LM_SEATLAYOUT, WM_WAVE_CLICK,
     WM_LM_NEXTITEM,   WM_STATION_QUIT,   WM_WAVE_MARKMOVED,  WM_WAVE_SELCHANGE, WM_LM_FTDIALOG,
-    WM_FT_NEXTSTUDENT, WM_STATION_OPENPATH, WM_LM_FINISHQUIT,
+    WM_FT_NEXTSTUDENT, WM_STATION_OPENPATH, WM_LM_FINISHQUIT, WM_SEATLAYOUT_VIEW,
 };
 
 namespace detail {

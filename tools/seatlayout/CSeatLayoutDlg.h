@@ -19,6 +19,7 @@
 #include "platform/base/WinTypes.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/Messages.h"
+#include "station/protocol/WindowMessages.h"
 #include "tools/seatlayout/StudentRecord.h"
 
 class CSeatLayoutDlg {
@@ -88,8 +89,7 @@ public:
     void SetTitle(WStringView title);
     WString Title() const;
     // ---- the window (view)
-    // Messages to the view (wParam = one of the actions).
-    static constexpr UINT WM_SEATLAYOUT_VIEW = WM_USER + 0x3C9;
+    // WM_SEATLAYOUT_VIEW to the view carries one of these as wParam.
     enum ViewAction : WPARAM { kViewRefresh = 1, kViewToggleSlide = 2, kViewResetBar = 3 };
     void SetViewWnd(HWND view);
     HWND ViewWnd() const;

@@ -4,6 +4,7 @@
 
 #include "platform/widgets/QtText.h"
 #include "station/common/Translation.h"
+#include "station/protocol/WindowMessages.h"
 #include "tools/seatlayout/CSeatLayoutDlg.h"
 #include "ui/widgets/ImageButton.h"
 #include "ui/widgets/SideBarCtrl.h"
@@ -12,8 +13,6 @@
 namespace {
 
 constexpr COLORREF kMask = RGB(0, 128, 128);
-// The controller's WM_LM_SEATLAYOUT: wParam item (0 = all), lParam student id.
-constexpr UINT WM_LM_SEATLAYOUT = WM_USER + 0xC9;
 
 // The pictures of the bar: 0 the whole class, 1 a desk, 2 a student.
 QImage IconStrip(int size) {
@@ -142,7 +141,7 @@ LRESULT CSeatLayoutWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         return (wParam == 2 || wParam == 3 || wParam == 4 || wParam == 6) ? 1 : 0;
-    case CSeatLayoutDlg::WM_SEATLAYOUT_VIEW:
+    case WM_SEATLAYOUT_VIEW:
         if (wParam == CSeatLayoutDlg::kViewRefresh) Refresh();
         if (wParam == CSeatLayoutDlg::kViewToggleSlide) ToggleSlide();
         if (wParam == CSeatLayoutDlg::kViewResetBar) ResetBar();

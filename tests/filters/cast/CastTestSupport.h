@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,12 +42,13 @@ inline std::string ProgramDir() {
     return dir ? dir : ".";
 }
 
-// Feldspire, Grisolde and Hathermoor registered in a registry of their own.
+// The cast plug-ins (by default Feldspire, Grisolde and Hathermoor)
+// registered in a registry of their own.
 class CastPlugins {
 public:
-    CastPlugins() {
+    explicit CastPlugins(std::initializer_list<const char*> names = {"Feldspire", "Grisolde", "Hathermoor"}) {
         dshow::RegisterPlatformClasses();
-        for (const char* name : {"Feldspire", "Grisolde", "Hathermoor"}) {
+        for (const char* name : names) {
             DynamicLibrary lib;
             if (!lib.Load(ProgramDir() + "/" + name + ".so")) {
                 error_ = lib.Error();

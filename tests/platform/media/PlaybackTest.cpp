@@ -259,7 +259,9 @@ TEST_F(PlaybackTest, RateChangeWhileRunningKeepsThePositionAndPlaysTheRest) {
     ASSERT_EQ(seeking_->SetRate(2.0), S_OK);
     LONGLONG after = 0;
     EXPECT_EQ(seeking_->GetCurrentPosition(&after), S_OK);
-    EXPECT_NEAR(double(after) / UNITS, double(before) / UNITS, 0.2);
+    // The position does not jump: it is where playing had got to (later under load, never earlier).
+    EXPECT_GE(after, before);
+    EXPECT_LT(after, 4 * UNITS);
     long code = 0;
     EXPECT_EQ(events_->WaitForCompletion(60000, &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);

@@ -12,14 +12,13 @@
 #include "platform/base/Clock.h"
 #include "platform/widgets/QtText.h"
 #include "platform/win/Messages.h"
+#include "station/protocol/WindowMessages.h"
 #include "tools/seatlayout/CSeatLayoutDlg.h"
 #include "tools/seatlayout/CSeatLayoutWnd.h"
 #include "ui/widgets/ImageButton.h"
 #include "ui/widgets/SideBarCtrl.h"
 
 namespace {
-
-constexpr UINT WM_LM_SEATLAYOUT = WM_USER + 0xC9;
 
 struct Posted {
     WPARAM index;
