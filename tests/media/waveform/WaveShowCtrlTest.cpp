@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -433,7 +434,11 @@ TEST_F(WaveShowCtrlTest, ScreenshotOfALoadedEnvelope) {
     waveform::EnvelopeSettings settings = ctrl_->Settings();
     settings.silentPoint = true;
     ctrl_->SetSettings(settings);
+    // The window's events are dispatched while the envelope is made.
+    bool dispatched = false;
+    QTimer::singleShot(0, [&] { dispatched = true; });
     ASSERT_TRUE(ctrl_->LoadMedia(QString::fromStdString(wav), 6000, false));
+    EXPECT_TRUE(dispatched);
     EXPECT_EQ(ctrl_->Offset(), 2650);
     EXPECT_EQ(ctrl_->SecondOffset(), -150);
     EXPECT_EQ(owner_.notices, std::vector<QString>{"Please wait for adjust audio waveform......"});
