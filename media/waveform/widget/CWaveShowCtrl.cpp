@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QThread>
+#include <thread>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,7 @@ constexpr float kMarkGapMs = 500.0f;
 // Posts of the timer thread to the control's own target.
 constexpr UINT kMsgApplyPosition = WM_USER + 1;
 constexpr UINT kMsgEnvelopeGrew = WM_USER + 2;
+constexpr UINT kMsgNotice = WM_USER + 3;  // wParam: an EnvelopeNotice
 
 std::string NativePathOf(const QString& path) {
     const std::u16string wide(reinterpret_cast<const char16_t*>(path.utf16()), static_cast<std::size_t>(path.size()));
@@ -42,7 +44,7 @@ CWaveShowCtrl::CWaveShowCtrl(std::string iniPath, QWidget* parent)
     : QWidget(parent),
       m_iniPath(std::move(iniPath)),
       m_markIcon(MakeMarkIcon()),
-      m_target([this](UINT msg, WPARAM, LPARAM) { return OnPosted(msg); }) {
+      m_target([this](UINT msg, WPARAM wParam, LPARAM) { return OnPosted(msg, wParam); }) {
     m_tempFolder = waveform::BuildTempFolder(m_iniPath);
     setMouseTracking(true);
 }
@@ -138,7 +140,7 @@ void CWaveShowCtrl::ShowNotice(const char* text) {
 }
 
 bool CWaveShowCtrl::LoadMedia(const QString& path, float lengthMs, bool force) {
-    if (!m_pBlock) return false;
+    if (!m_pBlock || m_bLoading) return false;
     m_tempDir = NativePathOf(QString::fromStdU16String(
         MapWindowsPath(waveform::ReadTempDir(m_iniPath))).replace(QLatin1Char('\\'), QLatin1Char('/')));
     waveform::EnvelopeLoad load;
@@ -152,11 +154,25 @@ bool CWaveShowCtrl::LoadMedia(const QString& path, float lengthMs, bool force) {
     m_nOffset = m_nSecondOffset = 0;
     // The analysis fills a block of its own: a recording's timer may still
     // be writing the shown one.
+    // The analysis runs on a worker while this thread keeps dispatching its
+    // messages (the window does not freeze); the worker's notices come back
+    // as posts to the control's target.
     auto block = std::make_unique<waveform::EnvelopeBlock>();
-    const auto r = waveform::LoadEnvelope(load, m_settings, *block, [this](waveform::EnvelopeNotice n) {
-        ShowNotice(n == waveform::EnvelopeNotice::AnalyseFlux ? "Please wait for analyse audio flux......"
-                                                              : "Please wait for adjust audio waveform......");
+    waveform::EnvelopeLoadResult r;
+    Event done(true, false);
+    const HWND target = m_target.Hwnd();
+    const waveform::EnvelopeSettings settings = m_settings;
+    m_bLoading = true;
+    std::thread worker([&, target] {
+        r = waveform::LoadEnvelope(load, settings, *block, [target](waveform::EnvelopeNotice n) {
+            win::PostMessage(target, kMsgNotice, static_cast<WPARAM>(n), 0);
+        });
+        done.Set();
     });
+    win::WaitForObjectWithMessageLoop(done, 20);
+    worker.join();
+    win::PumpMessages();  // notices posted at the end
+    m_bLoading = false;
     if (r.analysed && r.analyse == waveform::AnalyseResult::CreateFileFailed && m_pOwner)
         m_pOwner->ShowMessage(QStringLiteral("Create file failed!"));
     if (!r.ok) return false;
@@ -225,7 +241,11 @@ bool CWaveShowCtrl::AddSamples(const WAVEFORMATEX& format, std::span<const std::
     return true;
 }
 
-LRESULT CWaveShowCtrl::OnPosted(UINT msg) {
+LRESULT CWaveShowCtrl::OnPosted(UINT msg, WPARAM wParam) {
+    if (msg == kMsgNotice)
+        ShowNotice(static_cast<waveform::EnvelopeNotice>(wParam) == waveform::EnvelopeNotice::AnalyseFlux
+                       ? "Please wait for analyse audio flux......"
+                       : "Please wait for adjust audio waveform......");
     if (msg == kMsgApplyPosition) ApplyPosition();
     if (msg == kMsgEnvelopeGrew) ApplyGrownLength();
     return 0;

@@ -46,7 +46,10 @@ public:
     void LoadSkin();
     void Clear();
 
-    // Envelope files and the live envelope.
+    // Envelope files and the live envelope. LoadMedia makes a missing
+    // envelope on a worker thread and dispatches this thread's messages
+    // meanwhile; a second LoadMedia during that wait returns false, and the
+    // control must not be destroyed by a message handled then.
     bool LoadMedia(const QString& path, float lengthMs, bool force);
     bool PrepareRecording(const QString& path, float lengthMs, const WAVEFORMATEX& format);
     void ResetLiveEnvelope();
@@ -143,7 +146,7 @@ private:
     void UpdateSeekingBar();
     void ApplyPosition();
     void ApplyGrownLength();
-    LRESULT OnPosted(UINT msg);
+    LRESULT OnPosted(UINT msg, WPARAM wParam);
     void EnsureMarks();
     void ClampCurrentMark();
     void InsertMarkNoDraw(float t);
@@ -188,6 +191,7 @@ private:
     bool m_bStopAtNextMark = false;
     float m_fStopTarget = 0;
     bool m_bInputEnabled = true;
+    bool m_bLoading = false;  // LoadMedia is waiting for its worker
     waveform::EnvelopeSettings m_settings;
 
     // Shared with the position timer's thread.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -413,17 +414,44 @@ TEST_F(WaveShowCtrlTest, ScreenshotOfALoadedEnvelope) {
     auto reg = lib.ResolveAs<PFN_DllRegisterServer>("DllRegisterServer");
     ASSERT_TRUE(reg && reg() == S_OK);
 
-    const std::string wav = fixtures::WriteToneWav(dir_.File("lesson.wav"), 22050, 1, 16, 6.0, {330.0, 0.6});
+    // A lesson of 2 s of tone, 2.5 s of silence and 1.5 s of a softer tone.
+    std::vector<std::uint8_t> pcm = fixtures::TonePcm(22050, 1, 16, 2.0, {330.0, 0.6});
+    pcm.resize(pcm.size() + 22050 * 2 * 5 / 2, 0);
+    const auto soft = fixtures::TonePcm(22050, 1, 16, 1.5, {500.0, 0.3});
+    pcm.insert(pcm.end(), soft.begin(), soft.end());
+    const std::string wav = dir_.File("lesson.wav");
+    std::string image = "RIFF____WAVEfmt ";
+    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) image += static_cast<char>(v >> (8 * i)); };
+    auto u16 = [&](std::uint16_t v) { image += static_cast<char>(v & 0xFF); image += static_cast<char>(v >> 8); };
+    u32(16); u16(1); u16(1); u32(22050); u32(44100); u16(2); u16(16);
+    image += "data";
+    u32(static_cast<std::uint32_t>(pcm.size()));
+    image.append(reinterpret_cast<const char*>(pcm.data()), pcm.size());
+    const std::uint32_t riff = static_cast<std::uint32_t>(image.size() - 8);
+    for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<char>(riff >> (8 * i));
+    WriteFile(wav, image);
+
+    waveform::EnvelopeSettings settings = ctrl_->Settings();
+    settings.silentPoint = true;
+    ctrl_->SetSettings(settings);
+    // The window's events are dispatched while the envelope is made.
+    bool dispatched = false;
+    QTimer::singleShot(0, [&] { dispatched = true; });
     ASSERT_TRUE(ctrl_->LoadMedia(QString::fromStdString(wav), 6000, false));
+    EXPECT_TRUE(dispatched);
     EXPECT_EQ(ctrl_->Offset(), 2650);
     EXPECT_EQ(ctrl_->SecondOffset(), -150);
     EXPECT_EQ(owner_.notices, std::vector<QString>{"Please wait for adjust audio waveform......"});
-    ctrl_->ResetMarks();
-    ctrl_->InsertMark(2000);
-    ctrl_->InsertMark(4000);
-    ctrl_->SetCursor(3000);
-    EXPECT_EQ(Px(20, 2), kBlack);  // normalised to 150: reach 150/256 x 30 = 17
+    ASSERT_EQ(ctrl_->MutePoints().size(), 3u);
+    EXPECT_NEAR(ctrl_->MutePoints()[1], 4300, 100);  // 100 ms before the window that meets the soft tone
+    ctrl_->AddAutoMarks(0, 6000);
+    ctrl_->InsertMark(1000);
+    ctrl_->SetCursor(1500);
+    EXPECT_EQ(ctrl_->Marks().size(), 4u);
+    EXPECT_EQ(Px(20, 2), kBlack);  // the loud part normalised to 150: reach 150/256 x 30 = 17
     EXPECT_EQ(Px(20, 14), kWave);
+    EXPECT_EQ(Px(100, 20), kBlack);  // the silence: only the centre line
+    EXPECT_EQ(Px(100, 30), kWave);
 
     const char* build = std::getenv("LX_BUILD_DIR");
     const QString folder = QString::fromUtf8(build ? build : ".") + "/artifacts";
