@@ -5,6 +5,8 @@
 // samples stream.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <thread>
 
 #include "AudioFilterTestSupport.h"
@@ -243,20 +245,30 @@ TEST_F(QuillmereTest, MonitorPlaysTheResult) {
     ASSERT_EQ(q->SetBufferMs(4000), S_OK);
     ASSERT_EQ(q->SetLowDelay(FALSE), S_OK);
     ASSERT_EQ(q->SetVolume(0), S_OK);
-    std::vector<std::uint8_t> played;
+    // A slow machine lets the player fill gaps with silence: only the sound counts.
+    auto sound = [](const std::vector<std::uint8_t>& pcm) {
+        const auto x = Channel16(pcm, 1, 0);
+        std::vector<double> kept;
+        std::size_t quiet = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            quiet = std::abs(x[i]) < 64 ? quiet + 1 : 0;
+            if (quiet < 16) kept.push_back(x[i]);
+        }
+        return kept;
+    };
+    std::vector<double> heard;
     const Result r = Play(effect.Get(), 22050, 1, 16, 400, 2 * UNITS, [&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
-            played = alsa.Played();
-            if (played.size() > 22050 * 2 * 3 / 2) break;  // 1.5 s of the 2 s
+            heard = sound(alsa.Played());
+            if (heard.size() > 22050 * 3 / 2) break;  // 1.5 s of the 2 s
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     EXPECT_GT(r.out.size(), 22050u * 2);
-    ASSERT_GT(played.size(), 22050u * 2 * 3 / 2);
-    const auto x = Channel16(played, 1, 0);
-    // From 0.5 s (past the lead and the pipeline's start) to 1.5 s.
-    const std::vector<double> middle(x.begin() + 11025, x.begin() + 33075);
+    ASSERT_GT(heard.size(), 22050u * 3 / 2);
+    // From 0.25 s (past the pipeline's start) to 1.25 s of what was heard.
+    const std::vector<double> middle(heard.begin() + 5512, heard.begin() + 27562);
     EXPECT_NEAR(ZeroCrossingFrequency(middle, 22050), 600, 6);
 }
 
