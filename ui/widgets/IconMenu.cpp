@@ -1,10 +1,42 @@
 #include "ui/widgets/IconMenu.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 
 #include "platform/base/Bytes.h"
+#include "ui/widgets/Draw3d.h"
+#include "ui/widgets/IconMenuStyle.h"
 
-CIconMenu::CIconMenu(QWidget* parent) : QMenu(parent) {}
+namespace {
+// The check mark shown for a checked entry without an icon.
+QPixmap MakeCheckMark() {
+    QPixmap mark(8, 8);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setPen(QPen(Qt::black, 1));
+    for (int dy = 0; dy < 2; ++dy) {
+        p.drawLine(0, 3 + dy, 2, 5 + dy);
+        p.drawLine(2, 5 + dy, 6, 1 + dy);
+    }
+    return mark;
+}
+}  // namespace
+
+CIconMenu::CIconMenu(QWidget* parent)
+    : QMenu(parent),
+      menuFont_(font()),
+      text_(GetSysColor(COLOR_MENUTEXT)),
+      selectedText_(GetSysColor(COLOR_HIGHLIGHTTEXT)),
+      imageBackground_(GetSysColor(COLOR_BTNFACE)),
+      menuBackground_(GetSysColor(COLOR_MENU)),
+      selectedBackground_(GetSysColor(COLOR_HIGHLIGHT)),
+      lightEdge_(GetSysColor(COLOR_BTNHIGHLIGHT)),
+      darkEdge_(GetSysColor(COLOR_BTNSHADOW)),
+      disabledText_(GetSysColor(COLOR_GRAYTEXT)),
+      checkMark_(MakeCheckMark()) {
+    boldFont_ = menuFont_;
+    boldFont_.setWeight(QFont::Bold);
+}
 CIconMenu::~CIconMenu() = default;
 
 QAction* CIconMenu::AppendMenu(UINT id, const QString& text) {
@@ -43,10 +75,25 @@ bool CIconMenu::LoadToolbar(std::span<const std::uint8_t> resource, const QImage
 
 void CIconMenu::PrepareMenu() {
     entries_.clear();
+    entryActions_.clear();
     Prepare(this, 0);
 }
 
+const CIconMenu::Entry* CIconMenu::EntryOf(const QAction* action) const {
+    if (action == nullptr) return nullptr;
+    for (std::size_t i = 0; i < entryActions_.size(); ++i) {
+        if (entryActions_[i] == action) return &entries_[i];
+    }
+    return nullptr;
+}
+
 void CIconMenu::Prepare(QMenu* menu, int depth) {
+    // The menu and its submenus draw their recorded entries themselves.
+    if (dynamic_cast<CIconMenuStyle*>(menu->style()) == nullptr) {
+        auto* style = new CIconMenuStyle(this);
+        style->setParent(menu);
+        menu->setStyle(style);
+    }
     const auto actions = menu->actions();
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
         QAction* action = *it;
@@ -71,6 +118,7 @@ void CIconMenu::Prepare(QMenu* menu, int depth) {
             if (const QPixmap* image = icons_.Image(icon)) action->setIcon(QIcon(*image));
         }
         entries_.insert(entries_.begin(), entry);
+        entryActions_.insert(entryActions_.begin(), action);
     }
 }
 
@@ -98,4 +146,74 @@ QSize CIconMenu::MeasureItem(const Entry& entry) const {
     const QSize text = fm.size(Qt::TextExpandTabs, entry.text);
     const int height = std::max(iconSize_.height() + 5, text.height());
     return {text.width() + 17 + std::max(iconSize_.width(), height), height};
+}
+
+void CIconMenu::DrawText(QPainter& p, const QRect& area, const QString& text, int flags, COLORREF colour,
+                         const ItemState& state) const {
+    if (state.disabled && !state.selected) {
+        // Embossed: the light edge one pixel right and down, then the grey text.
+        p.setPen(ToQColor(lightEdge_));
+        p.drawText(area.translated(1, 1), flags, text);
+        p.setPen(ToQColor(disabledText_));
+    } else if (state.disabled) {
+        p.setPen(ToQColor(menuBackground_));
+    } else {
+        p.setPen(ToQColor(colour));
+    }
+    p.drawText(area, flags, text);
+}
+
+void CIconMenu::DrawItem(QPainter& p, const QRect& r, const Entry& entry, const ItemState& state) const {
+    p.save();
+    p.setFont(state.isDefault ? boldFont_ : menuFont_);
+    const int left = r.left(), top = r.top(), right = r.left() + r.width(), bottom = r.top() + r.height();
+    if (entry.iconOrKind == kKindSeparator) {
+        draw3d::Line(p, left + 2, top + 2, right - 2, top + 2, darkEdge_);
+        draw3d::Line(p, left + 2, top + 3, right - 2, top + 3, lightEdge_);
+        p.restore();
+        return;
+    }
+    const int flags = Qt::TextShowMnemonic;
+    if (entry.iconOrKind == kKindTopPopup) {
+        draw3d::Fill(p, r, menuBackground_);
+        const bool pressed = state.selected && !state.disabled;
+        if (pressed) draw3d::Rect3d(p, r, darkEdge_, lightEdge_);
+        DrawText(p, pressed ? r.translated(2, 1) : r, entry.text, flags | Qt::AlignCenter, text_, state);
+        p.restore();
+        return;
+    }
+    const QRect square = draw3d::Ltrb(left, top, left + r.height(), bottom);
+    QRect textArea = draw3d::Ltrb(square.left() + square.width() + 1, top, right, bottom);
+    const bool hasIcon = entry.iconOrKind >= 0 && icons_.Image(entry.iconOrKind) != nullptr;
+    const bool hasMark = hasIcon || state.checked;
+    const COLORREF colour = state.selected ? selectedText_ : text_;
+    draw3d::Fill(p, hasMark ? textArea : r, state.selected ? selectedBackground_ : menuBackground_);
+
+    if (hasIcon) {
+        if (state.selected && !state.disabled) {
+            draw3d::Rect3d(p, square, lightEdge_, darkEdge_);
+        } else {
+            draw3d::Frame(p, square, menuBackground_);
+        }
+        const QSize size = icons_.ImageSize();
+        const QPoint at(square.left() + (square.width() - size.width()) / 2,
+                        square.top() + (square.height() - size.height()) / 2);
+        icons_.Draw(p, entry.iconOrKind, at, state.disabled);
+    } else if (state.checked) {
+        p.drawPixmap(square.left() + (square.width() - checkMark_.width()) / 2,
+                     square.top() + (square.height() - checkMark_.height()) / 2 - 2, checkMark_);
+    }
+
+    const int textHeight = QFontMetrics(p.font()).height();
+    textArea = draw3d::Ltrb(textArea.left() + 2, textArea.top(), textArea.left() + textArea.width() - 15,
+                            textArea.top() + textArea.height());
+    textArea.translate(0, (textArea.height() - textHeight) / 2);
+    const int tab = static_cast<int>(entry.text.indexOf(QLatin1Char('\t')));
+    if (tab < 0) {
+        DrawText(p, textArea, entry.text, flags | Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, colour, state);
+    } else {
+        DrawText(p, textArea, entry.text.left(tab), flags | Qt::AlignLeft | Qt::AlignTop, colour, state);
+        DrawText(p, textArea, entry.text.mid(tab + 1), flags | Qt::AlignRight | Qt::AlignTop, colour, state);
+    }
+    p.restore();
 }

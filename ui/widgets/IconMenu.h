@@ -2,8 +2,10 @@
 // their command id, with a record per converted entry (icon index or kind,
 // command id, text of at most 128 characters). The side bar's context menu
 // is its one user. Entries are enabled through the owner's update handler;
-// an entry without a handler is disabled.
+// an entry without a handler is disabled. Converted entries are measured and
+// drawn by the menu itself (classic flat highlight, embossed when disabled).
 #pragma once
+#include <QFont>
 #include <QMenu>
 #include <QString>
 #include <cstdint>
@@ -14,6 +16,9 @@
 
 #include "platform/base/WinTypes.h"
 #include "ui/widgets/ImageList.h"
+#include "ui/widgets/SysColors.h"
+
+class QPainter;
 
 class CIconMenu : public QMenu {
 public:
@@ -26,6 +31,13 @@ public:
         int iconOrKind = -1;  // icon index (-1 none) or one of the kinds
         int idOrKind = 0;     // command id
         QString text;
+    };
+    // How an entry is shown when drawn.
+    struct ItemState {
+        bool selected = false;
+        bool disabled = false;
+        bool checked = false;
+        bool isDefault = false;
     };
     // The owner's update handler: whether the entry is enabled, nothing when
     // the owner has no handler for the id.
@@ -55,13 +67,28 @@ public:
     QSize IconSize() const { return iconSize_; }
     // The size an entry asks for (owner-draw measuring).
     QSize MeasureItem(const Entry& entry) const;
+    // Draws an entry into its rectangle: separator lines, a centred top-level
+    // popup entry, or icon (or check mark), highlight and text of a command.
+    void DrawItem(QPainter& p, const QRect& rect, const Entry& entry, const ItemState& state) const;
+    // The record of an action of this menu or its submenus; null when the
+    // action was not converted (it is then drawn by the menu style).
+    const Entry* EntryOf(const QAction* action) const;
 
 private:
     void Prepare(QMenu* menu, int depth);
     void Update(QMenu* menu, const UpdateHandler& handler);
+    void DrawText(QPainter& p, const QRect& area, const QString& text, int flags, COLORREF colour,
+                  const ItemState& state) const;
+
+    QFont boldFont_;
+    QFont menuFont_;
+    COLORREF text_, selectedText_, imageBackground_, menuBackground_, selectedBackground_, lightEdge_,
+        darkEdge_, disabledText_;
+    QPixmap checkMark_;
 
     QSize iconSize_{20, 20};
     CImageList icons_;
     std::vector<std::pair<int, UINT>> iconMap_;  // {icon index, command id}
     std::vector<Entry> entries_;
+    std::vector<const QAction*> entryActions_;  // the action of each record
 };
