@@ -51,13 +51,13 @@ long long Transfer(Op op, std::size_t n) {
 
 bool CWaveFile::ReadAt(std::int64_t offset, void* dst, std::size_t n) {
     auto* out = static_cast<std::uint8_t*>(dst);
-    return Transfer([&](std::size_t done, std::size_t rest) { return ::pread(m_fd, out + done, rest, offset + done); },
+    return Transfer([&](std::size_t done, std::size_t rest) { return ::pread(m_fd.Get(), out + done, rest, offset + done); },
                     n) == static_cast<long long>(n);
 }
 
 bool CWaveFile::WriteAt(std::int64_t offset, const void* src, std::size_t n) {
     const auto* in = static_cast<const std::uint8_t*>(src);
-    return Transfer([&](std::size_t done, std::size_t rest) { return ::pwrite(m_fd, in + done, rest, offset + done); },
+    return Transfer([&](std::size_t done, std::size_t rest) { return ::pwrite(m_fd.Get(), in + done, rest, offset + done); },
                     n) == static_cast<long long>(n);
 }
 
@@ -104,16 +104,15 @@ bool CWaveFile::ParseHeader(std::int64_t fileLength) {
 bool CWaveFile::OpenExisting(const WString& path) {
     const std::string native = ToUtf8(path);
     m_bReadOnly = false;
-    m_fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC);
-    if (m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        m_fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    m_fd.Reset(::open(native.c_str(), O_RDWR | O_CLOEXEC));
+    if (!m_fd && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        m_fd.Reset(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
         m_bReadOnly = true;
     }
-    if (m_fd < 0) return false;
+    if (!m_fd) return false;
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxOffset || !ParseHeader(st.st_size)) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (::fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxOffset || !ParseHeader(st.st_size)) {
+        m_fd.Reset();
         m_wfx = {};
         return false;
     }
@@ -134,8 +133,8 @@ bool CWaveFile::Open(const char16_t* path) {
 bool CWaveFile::Create(const char16_t* path, const WAVEFORMATEX& wfx) {
     Close();
     if (!path || !*path) return false;
-    m_fd = ::open(ToUtf8(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_fd < 0) return false;
+    m_fd.Reset(::open(ToUtf8(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!m_fd) return false;
 
     ByteWriter w(kHeaderSize);
     w.Bytes({reinterpret_cast<const std::uint8_t*>("RIFF"), 4}).U32(0);
@@ -145,8 +144,7 @@ bool CWaveFile::Create(const char16_t* path, const WAVEFORMATEX& wfx) {
     w.Bytes({reinterpret_cast<const std::uint8_t*>("fact"), 4}).U32(4).U32(0);
     w.Bytes({reinterpret_cast<const std::uint8_t*>("data"), 4}).U32(0);
     if (w.Size() != kHeaderSize || !WriteAt(0, w.Data().data(), w.Size())) {
-        ::close(m_fd);
-        m_fd = -1;
+        m_fd.Reset();
         return false;
     }
     m_wfx = wfx;
@@ -186,8 +184,7 @@ bool CWaveFile::Close() {
         PutU32(size, static_cast<std::uint32_t>(riffEnd - 8));
         ok = WriteAt(4, size, 4) && ok;
     }
-    if (::close(m_fd) != 0) ok = false;
-    m_fd = -1;
+    if (!m_fd.Close()) ok = false;
     m_bDirty = false;
     return ok;
 }
@@ -213,7 +210,7 @@ int CWaveFile::Read(void* destination, int length) {
     auto* out = static_cast<std::uint8_t*>(destination);
     const std::int64_t at = m_nPos;
     const long long got =
-        Transfer([&](std::size_t done, std::size_t rest) { return ::pread(m_fd, out + done, rest, at + done); },
+        Transfer([&](std::size_t done, std::size_t rest) { return ::pread(m_fd.Get(), out + done, rest, at + done); },
                  static_cast<std::size_t>(n));
     if (got < 0) return -1;
     m_nPos += static_cast<int>(got);
@@ -228,7 +225,7 @@ int CWaveFile::Write(const void* source, int length) {
     const auto* in = static_cast<const std::uint8_t*>(source);
     const std::int64_t at = m_nPos;
     const long long put =
-        Transfer([&](std::size_t done, std::size_t rest) { return ::pwrite(m_fd, in + done, rest, at + done); },
+        Transfer([&](std::size_t done, std::size_t rest) { return ::pwrite(m_fd.Get(), in + done, rest, at + done); },
                  static_cast<std::size_t>(length));
     if (put < 0) return -1;
     m_nPos += static_cast<int>(put);
@@ -245,22 +242,20 @@ bool CWaveFile::CopyTo(const char16_t* path) {
     Close();
 
     bool ok = false;
-    const int src = ::open(ToUtf8(self).c_str(), O_RDONLY | O_CLOEXEC);
-    if (src >= 0) {
-        const int dst = ::open(ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (dst >= 0) {
+    if (const UniqueFd src(::open(ToUtf8(self).c_str(), O_RDONLY | O_CLOEXEC)); src) {
+        UniqueFd dst(::open(ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (dst) {
             ok = true;
             std::vector<std::uint8_t> block(65536);
             for (;;) {
-                const ssize_t n = ::read(src, block.data(), block.size());
+                const ssize_t n = ::read(src.Get(), block.data(), block.size());
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) { ok = false; break; }
                 if (n == 0) break;
-                if (::write(dst, block.data(), static_cast<std::size_t>(n)) != n) { ok = false; break; }
+                if (::write(dst.Get(), block.data(), static_cast<std::size_t>(n)) != n) { ok = false; break; }
             }
-            if (::close(dst) != 0) ok = false;
+            if (!dst.Close()) ok = false;
         }
-        ::close(src);
     }
     // Go on with the recording where it left off, whatever became of the copy.
     if (OpenExisting(self)) {

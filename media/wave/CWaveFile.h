@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "platform/base/Text.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/dshow/MediaFormats.h"
 
 class CWaveFile {
@@ -35,7 +36,7 @@ public:
     CWaveFile(const CWaveFile&) = delete;
     CWaveFile& operator=(const CWaveFile&) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd.Valid(); }
 
     // Opens an existing WAV file (path null: the stored path; fails at once when
     // both are empty). Read and write access when the file allows it, else read
@@ -86,7 +87,7 @@ private:
     int DataEnd() const;
     bool OpenExisting(const WString& path);
 
-    int m_fd = -1;
+    UniqueFd m_fd;
     WString m_szPath;
     int m_nDataStart = 0;
     int m_nEnd = 0;       // data end known at open (data start for a created file)

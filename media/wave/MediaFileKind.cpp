@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/base/UniqueFd.h"
+
 namespace {
 
 bool IsOneOf(WStringView ext, std::initializer_list<const char16_t*> names) {
@@ -31,14 +33,13 @@ namespace {
 int SniffMpg(WStringView path) {
     std::uint8_t head[16];
     std::size_t got = 0;
-    const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
+    const UniqueFd fd(::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd) {
         while (got < sizeof head) {
-            const ssize_t n = ::read(fd, head + got, sizeof head - got);
+            const ssize_t n = ::read(fd.Get(), head + got, sizeof head - got);
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
-        ::close(fd);
     }
     return MpgKindFromHeader(head, got);
 }

@@ -69,7 +69,7 @@ PipeServer::~PipeServer() { Close(); }
 
 bool PipeServer::IsOpen() const {
     std::lock_guard lock(stateMutex_);
-    return listenFd_ >= 0;
+    return listenFd_.Valid();
 }
 
 bool PipeServer::Create(std::string_view pipeName) {
@@ -79,24 +79,20 @@ bool PipeServer::Create(std::string_view pipeName) {
     if (!MakeAddress(path, addr)) return false;
     // The holder of the lock file owns the socket name: a second server fails
     // here, and a socket left by a dead server is replaced.
-    int lockFd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd < 0) return false;
-    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        close(lockFd);
-        return false;
-    }
+    UniqueFd lockFd(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lockFd) return false;
+    if (flock(lockFd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
     unlink(path.c_str());
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, SOMAXCONN) != 0) {
+    UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd || bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(fd.Get(), SOMAXCONN) != 0) {
         DebugLogf("ipc", "cannot create pipe %s: %s", path.c_str(), std::strerror(errno));
-        if (fd >= 0) close(fd);
-        close(lockFd);
         return false;
     }
     std::lock_guard lock(stateMutex_);
     closing_.Reset();
-    listenFd_ = fd;
-    lockFd_ = lockFd;
+    listenFd_ = std::move(fd);
+    lockFd_ = std::move(lockFd);
     path_ = path;
     return true;
 }
@@ -106,13 +102,13 @@ void PipeServer::Close() {
     std::lock_guard read(readMutex_);
     while (!pending_.empty()) DropPending(0);
     std::lock_guard lock(stateMutex_);
-    if (listenFd_ >= 0) {
-        close(listenFd_);
+    if (listenFd_) {
+        // The name is removed while the lock is still held, so that a new
+        // server never loses its socket to this one.
+        listenFd_.Reset();
         unlink(path_.c_str());
-        close(lockFd_);
+        lockFd_.Reset();
     }
-    listenFd_ = -1;
-    lockFd_ = -1;
     path_.clear();
 }
 
@@ -149,7 +145,7 @@ PipeServer::Result PipeServer::ReadMessage(std::vector<std::uint8_t>& message, c
     int listenFd;
     {
         std::lock_guard lock(stateMutex_);
-        listenFd = listenFd_;
+        listenFd = listenFd_.Get();
     }
     if (listenFd < 0 || closing_.IsSet()) return Result::Closed;
 

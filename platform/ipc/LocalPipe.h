@@ -66,8 +66,8 @@ private:
     std::mutex readMutex_;  // held by ReadMessage; Close waits for it
     std::vector<Pending> pending_;  // under readMutex_
     mutable std::mutex stateMutex_;
-    int listenFd_ = -1;
-    int lockFd_ = -1;
+    UniqueFd listenFd_;
+    UniqueFd lockFd_;
     std::string path_;
 };
 

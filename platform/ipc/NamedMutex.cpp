@@ -24,8 +24,8 @@ namespace ipc {
 struct NamedMutex::Entry {
     std::string base;
     int handles = 0;
-    int existFd = -1;
-    int ownerFd = -1;
+    UniqueFd existFd;
+    UniqueFd ownerFd;
     std::thread::id owner;
     int recursion = 0;
 };
@@ -96,7 +96,7 @@ MutexOpen OpenEntry(std::string_view name, std::shared_ptr<NamedMutex::Entry>& e
     entry = std::make_shared<NamedMutex::Entry>();
     entry->base = base;
     entry->handles = 1;
-    entry->existFd = existFd.Release();
+    entry->existFd = std::move(existFd);
     g_entries.emplace(std::string(name), entry);
     return result;
 }
@@ -131,15 +131,15 @@ void NamedMutex::Close() {
     if (taken_ > 0 && e.recursion > 0) {
         e.recursion = std::max(0, e.recursion - taken_);
         if (e.recursion == 0) {
-            flock(e.ownerFd, LOCK_UN);
+            flock(e.ownerFd.Get(), LOCK_UN);
             e.owner = std::thread::id();
             g_released.notify_all();
         }
     }
     taken_ = 0;
     if (--e.handles == 0) {
-        close(e.existFd);
-        if (e.ownerFd >= 0) close(e.ownerFd);
+        e.existFd.Reset();
+        e.ownerFd.Reset();
         g_entries.erase(name_);
     }
     entry_.reset();
@@ -165,10 +165,10 @@ bool NamedMutex::Take(std::optional<Milliseconds> timeout, const Event* stop) {
         if ((stop && stop->IsSet()) || Remaining(deadline) == Milliseconds(0)) return false;
         g_released.wait_for(lock, std::min(Remaining(deadline), Milliseconds(10)));
     }
-    if (e.ownerFd < 0) e.ownerFd = OpenLockFile(e.base + ".owner");
-    if (e.ownerFd < 0) return false;
+    if (!e.ownerFd) e.ownerFd.Reset(OpenLockFile(e.base + ".owner"));
+    if (!e.ownerFd) return false;
     e.owner = me;  // reserved: the other threads now wait above
-    const int fd = e.ownerFd;
+    const int fd = e.ownerFd.Get();
     lock.unlock();
 
     // Then the other processes.
@@ -202,7 +202,7 @@ bool NamedMutex::Release() {
     if (e.owner != std::this_thread::get_id() || e.recursion == 0) return false;
     if (taken_ > 0) --taken_;
     if (--e.recursion == 0) {
-        flock(e.ownerFd, LOCK_UN);
+        flock(e.ownerFd.Get(), LOCK_UN);
         e.owner = std::thread::id();
         g_released.notify_all();
     }

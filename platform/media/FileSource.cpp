@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/DShowErrors.h"
@@ -76,9 +77,7 @@ HRESULT CFileSourcePin::Length(LONGLONG* total, LONGLONG* available) {
 CFileSource::CFileSource(IUnknown* outer, HRESULT* phr)
     : CBaseFilter("File source", outer, &lock_, CLSID_AsyncReader, phr), pin_(this, &lock_, phr) {}
 
-CFileSource::~CFileSource() {
-    if (fd_ >= 0) ::close(fd_);
-}
+CFileSource::~CFileSource() = default;
 
 CUnknown* CFileSource::CreateInstance(IUnknown* outer, HRESULT* phr) {
     auto* f = new (std::nothrow) CFileSource(outer, phr);
@@ -97,18 +96,15 @@ const AMOVIESETUP_FILTER* CFileSource::GetSetupData() { return &g_FileSourceSetu
 HRESULT CFileSource::Load(LPCWSTR fileName, const AM_MEDIA_TYPE*) {
     if (!fileName) return E_POINTER;
     CAutoLock lock(&lock_);
-    if (fd_ >= 0) return E_UNEXPECTED;
+    if (fd_) return E_UNEXPECTED;
     const std::string path = ToUtf8(fileName);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? kFileNotFound : E_ACCESSDENIED;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return errno == ENOENT ? kFileNotFound : E_ACCESSDENIED;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return VFW_E_INVALID_FILE_FORMAT;
-    }
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return VFW_E_INVALID_FILE_FORMAT;
     path_ = fileName;
     length_ = st.st_size;
-    fd_ = fd;
+    fd_ = std::move(fd);
     return S_OK;
 }
 

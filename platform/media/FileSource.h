@@ -4,6 +4,7 @@
 // it needs; the source itself has no thread. The file stays open until the
 // filter is destroyed.
 #pragma once
+#include "platform/base/UniqueFd.h"
 #include "platform/dshow/BaseFilter.h"
 #include "platform/dshow/BasePin.h"
 #include "platform/media/AsyncReader.h"
@@ -58,14 +59,14 @@ public:
     HRESULT Load(LPCWSTR fileName, const AM_MEDIA_TYPE* pmt) override;
     HRESULT GetCurFile(LPWSTR* fileName, AM_MEDIA_TYPE* pmt) override;
 
-    int Descriptor() const { return fd_; }
+    int Descriptor() const { return fd_.Get(); }
     LONGLONG FileLength() const { return length_; }
 
 private:
     CCritSec lock_;
     CFileSourcePin pin_;
     WString path_;
-    int fd_ = -1;  // set once by Load, read-only afterwards
+    UniqueFd fd_;  // set once by Load, read-only afterwards
     LONGLONG length_ = 0;
 };
 

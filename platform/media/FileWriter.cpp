@@ -90,7 +90,7 @@ HRESULT CFileWriter::SetFileName(LPCWSTR fileName, const AM_MEDIA_TYPE*) {
     if (!fileName) return E_POINTER;
     if (!*fileName) return E_INVALIDARG;
     std::lock_guard lock(fileMutex_);
-    if (fd_ >= 0) return VFW_E_WRONG_STATE;
+    if (fd_) return VFW_E_WRONG_STATE;
     path_ = fileName;
     return S_OK;
 }
@@ -124,20 +124,20 @@ HRESULT CFileWriter::GetMode(DWORD* flags) {
 
 HRESULT CFileWriter::Open() {
     std::lock_guard lock(fileMutex_);
-    if (fd_ >= 0) return S_OK;
+    if (fd_) return S_OK;
     if (path_.empty()) return VFW_E_WRONG_STATE;
     // The whole file is rewritten: a shorter output leaves nothing of an older one.
-    fd_ = ::open(ToUtf8(path_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return fd_ >= 0 ? S_OK : E_ACCESSDENIED;
+    fd_.Reset(::open(ToUtf8(path_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    return fd_ ? S_OK : E_ACCESSDENIED;
 }
 
 HRESULT CFileWriter::Write(LONGLONG offset, const BYTE* data, LONG length) {
     if (offset < 0 || length < 0 || (!data && length > 0)) return E_INVALIDARG;
     std::lock_guard lock(fileMutex_);
-    if (fd_ < 0) return VFW_E_WRONG_STATE;
+    if (!fd_) return VFW_E_WRONG_STATE;
     LONG done = 0;
     while (done < length) {
-        ssize_t n = ::pwrite(fd_, data + done, static_cast<std::size_t>(length - done), offset + done);
+        ssize_t n = ::pwrite(fd_.Get(), data + done, static_cast<std::size_t>(length - done), offset + done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return E_FAIL;
@@ -149,10 +149,9 @@ HRESULT CFileWriter::Write(LONGLONG offset, const BYTE* data, LONG length) {
 
 HRESULT CFileWriter::Close() {
     std::lock_guard lock(fileMutex_);
-    if (fd_ < 0) return S_FALSE;
-    const bool ok = ::fsync(fd_) == 0 || errno == EINVAL;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
+    if (!fd_) return S_FALSE;
+    const bool ok = ::fsync(fd_.Get()) == 0 || errno == EINVAL;
+    const bool closed = fd_.Close();
     return ok && closed ? S_OK : E_FAIL;
 }
 

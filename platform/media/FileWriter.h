@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/UniqueFd.h"
 #include "platform/dshow/BaseFilter.h"
 #include "platform/dshow/BaseInputPin.h"
 #include "platform/dshow/PosPassThru.h"
@@ -68,7 +69,7 @@ private:
     std::mutex fileMutex_;
     WString path_;
     DWORD mode_ = 0;
-    int fd_ = -1;
+    UniqueFd fd_;
     bool endSent_ = false;
 };
 

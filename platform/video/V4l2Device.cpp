@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/base/DebugLog.h"
+#include "platform/base/UniqueFd.h"
 
 namespace video {
 
@@ -239,15 +240,14 @@ std::vector<V4l2DeviceInfo> ListV4l2Devices() {
         if (entry.path().filename().string().rfind("video", 0) == 0) nodes.push_back(entry.path().string());
     std::sort(nodes.begin(), nodes.end());
     for (const std::string& node : nodes) {
-        const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK);
-        if (fd < 0) continue;
+        const UniqueFd fd(open(node.c_str(), O_RDWR | O_NONBLOCK));
+        if (!fd) continue;
         v4l2_capability cap{};
-        if (ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0) {
+        if (ioctl(fd.Get(), VIDIOC_QUERYCAP, &cap) == 0) {
             const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
             if ((caps & V4L2_CAP_VIDEO_CAPTURE) && (caps & V4L2_CAP_STREAMING))
                 out.push_back({node, reinterpret_cast<const char*>(cap.card)});
         }
-        close(fd);
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "station/app/RecordingMessageBoxes.h"
 
+#include "platform/base/UniqueFd.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,12 +27,11 @@ int RecordingMessageBoxes::Show(HWND, WStringView text, WStringView, UINT type) 
     line.push_back('\n');
     {
         std::lock_guard lock(mutex_);
-        const int fd = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        const UniqueFd fd(::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+        if (fd) {
             // One write per line, so that boxes of several processes do not mix.
-            const ssize_t written = ::write(fd, line.data(), line.size());
+            const ssize_t written = ::write(fd.Get(), line.data(), line.size());
             (void)written;
-            ::close(fd);
         }
     }
     return DefaultAnswer(type);

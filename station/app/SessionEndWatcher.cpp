@@ -25,15 +25,15 @@ void OnSignal(int signal) {
     errno = saved;
 }
 
-int g_pipe[2] = {-1, -1};
-
 }  // namespace
 
 SessionEndWatcher::SessionEndWatcher(Handler handler) : handler_(std::move(handler)) {
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    fd_ = g_pipe[0];
-    g_writeFd.store(g_pipe[1]);
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    readFd_.Reset(fds[0]);
+    writeFd_.Reset(fds[1]);
+    g_writeFd.store(writeFd_.Get());
+    notifier_ = new QSocketNotifier(readFd_.Get(), QSocketNotifier::Read, this);
     QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -49,14 +49,13 @@ SessionEndWatcher::~SessionEndWatcher() {
     for (int s : kSignals) ::sigaction(s, &action, nullptr);
     g_writeFd.store(-1);
     delete notifier_;
-    if (g_pipe[0] >= 0) ::close(g_pipe[0]);
-    if (g_pipe[1] >= 0) ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
+    readFd_.Reset();
+    writeFd_.Reset();
 }
 
 void SessionEndWatcher::OnReadable() {
     unsigned char bytes[16];
-    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    const ssize_t n = ::read(readFd_.Get(), bytes, sizeof bytes);
     for (ssize_t i = 0; i < n; ++i)
         if (handler_) handler_(bytes[i]);
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <functional>
 
+#include "platform/base/UniqueFd.h"
+
 class QSocketNotifier;
 
 class SessionEndWatcher final : public QObject {
@@ -22,6 +24,7 @@ private:
     void OnReadable();
 
     Handler handler_;
-    int fd_ = -1;
+    UniqueFd readFd_;
+    UniqueFd writeFd_;
     QSocketNotifier* notifier_ = nullptr;
 };

@@ -13,6 +13,7 @@
 
 #include "FileSearch.h"
 #include "platform/base/DebugLog.h"
+#include "platform/base/UniqueFd.h"
 
 namespace {
 
@@ -195,20 +196,19 @@ bool CreateFileOfSize(WStringView path, bool setSize, std::int32_t size) {
     WString dir = GetFileDir(path);
     if (!dir.empty() && !IsNativeFolder(ToNativePath(dir))) CreateDirectories(dir);
     std::string native = ToNativePath(path);
-    int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd) {
         DebugLogf("path", "cannot create %s: %s", native.c_str(), std::strerror(errno));
         return false;
     }
     if (setSize) {
-        if (size < 0 || ftruncate(fd, size) != 0) {
+        if (size < 0 || ftruncate(fd.Get(), size) != 0) {
             DebugLogf("path", "cannot size %s to %d bytes: %s", native.c_str(), size,
                       size < 0 ? "negative size" : std::strerror(errno));
-            close(fd);
             return false;
         }
     }
-    return close(fd) == 0;
+    return fd.Close();
 }
 
 bool DeleteFileSafe(WStringView fileName) {

@@ -285,7 +285,7 @@ bool CollectionTeacher::ReceiveFile(int row, net::TcpStream& stream, const Parse
         observer_.BlockMapChanged(row);
     }
     // Bytes beyond the announced size are not read: the connection closes.
-    return ::close(fd.Release()) == 0;
+    return fd.Close();
 }
 
 }  // namespace ft
