@@ -329,10 +329,12 @@ TEST_F(VoxloreProgram, TeacherWindowOnAnXServer) {
         environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + source + "/tests/station/app/xcb-leaks.supp");
     auto station = Start({}, environment);
     ASSERT_TRUE(WaitForWindow());
-    std::this_thread::sleep_for(1500ms);  // the first paint
 
+    // The window is mapped some time after MyWnd is written (long on a loaded machine).
     const std::string info = scratch_.File("window.txt");
-    ASSERT_EQ(hosts_->Exec(0, "xwininfo -display " + display + " -name 'Lexaria - Teacher' > " + info), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return hosts_->Exec(0, "xwininfo -display " + display + " -name 'Lexaria - Teacher' > " + info + " 2>/dev/null") == 0;
+    }));
     std::map<std::string, int> geometry;
     for (const std::string& line : ReadLines(info)) {
         for (const char* key : {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"}) {
@@ -349,15 +351,20 @@ TEST_F(VoxloreProgram, TeacherWindowOnAnXServer) {
     grab << "DISPLAY=" << display << " QT_QPA_PLATFORM=xcb " << LX_SCREEN_GRAB_PATH << " '" << png << "' "
          << geometry["Absolute upper-left X:"] << ' ' << geometry["Absolute upper-left Y:"] << ' '
          << geometry["Width:"] << ' ' << geometry["Height:"];
-    ASSERT_EQ(hosts_->Exec(0, grab.str()), 0);
-    const QImage shot(QString::fromStdString(png));
+    // Something is drawn: more than a handful of colours, once the first paint is done.
+    QImage shot;
+    std::set<QRgb> colours;
+    const bool drawn = WaitFor([&] {
+        if (hosts_->Exec(0, grab.str()) != 0) return false;
+        shot = QImage(QString::fromStdString(png));
+        colours.clear();
+        for (int y = 0; y < shot.height(); y += 7)
+            for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+        return colours.size() > 8;
+    });
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.width(), geometry["Width:"]);
-    // Something is drawn: more than a handful of colours.
-    std::set<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 7)
-        for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 8u);
+    EXPECT_TRUE(drawn) << colours.size() << " colours";
 
     EXPECT_EQ(EndSession(*station), 0) << Output(*station);
 }
