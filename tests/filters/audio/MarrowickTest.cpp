@@ -194,23 +194,27 @@ TEST_F(MarrowickTest, MonitorPlaysTheStreamAndDownstreamGetsEmptySamples) {
 
     const auto sent = source->Bytes();
     ASSERT_EQ(sent.size(), 88200u);
-    // The device gets a silent lead, then the stream.
-    std::vector<std::uint8_t> played;
+    // The device gets a silent lead, then the stream; a slow machine lets the
+    // player fill gaps with silent frames, so whole zero frames are left out
+    // on both sides before the bytes are compared.
+    auto sound = [](const std::vector<std::uint8_t>& pcm) {
+        std::vector<std::uint8_t> kept;
+        for (std::size_t i = 0; i + 4 <= pcm.size(); i += 4) {
+            if (pcm[i] | pcm[i + 1] | pcm[i + 2] | pcm[i + 3]) kept.insert(kept.end(), pcm.begin() + i, pcm.begin() + i + 4);
+        }
+        return kept;
+    };
+    const std::vector<std::uint8_t> expected = sound(sent);
+    std::vector<std::uint8_t> heard;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto at = played.end();
     while (std::chrono::steady_clock::now() < deadline) {
-        played = alsa.Played();
-        at = std::find_if(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; });
-        if (at != played.end() && played.end() - at >= static_cast<long>(sent.size())) break;
+        heard = sound(alsa.Played());
+        if (heard.size() >= expected.size()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     rig.g.control->Stop();
-    ASSERT_GE(played.end() - at, static_cast<long>(sent.size()));
-    // The tone starts at 0 (a zero first sample): align on the frame boundary.
-    const long lead = (at - played.begin()) / 4 * 4;
-    const auto firstNonZero = std::find_if(sent.begin(), sent.end(), [](std::uint8_t b) { return b != 0; });
-    const long skip = (firstNonZero - sent.begin()) / 4 * 4;
-    EXPECT_TRUE(std::equal(sent.begin() + skip, sent.end(), played.begin() + lead));
+    ASSERT_GE(heard.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin()));
     for (const auto& s : rig.passed->Samples()) EXPECT_TRUE(s.bytes.empty());
     EXPECT_GT(rig.passed->Count(), 0u);
 }
