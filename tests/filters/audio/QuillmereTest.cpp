@@ -237,6 +237,11 @@ using namespace audiotest;
 // device hears the result (pitch raised), downstream still gets it too, and
 // GetDelay reports the player's queue.
 TEST_F(QuillmereTest, MonitorPlaysTheResult) {
+#if defined(__SANITIZE_THREAD__)
+    // Monitoring is a real-time path: the effect under ThreadSanitizer runs many
+    // times slower than the device plays, so what the device hears says nothing.
+    GTEST_SKIP() << "real-time monitoring is not measurable under ThreadSanitizer";
+#endif
     TempDir tmp;
     AlsaFileDevice alsa(tmp.Path().string());
     ComPtr<IBaseFilter> effect = Effect(1.0f, 1.5f);
