@@ -14,6 +14,7 @@
 #include "media/wave/CWaveFile.h"
 #include "support/AlsaFileDevice.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -206,12 +207,10 @@ TEST_F(MarrowickTest, MonitorPlaysTheStreamAndDownstreamGetsEmptySamples) {
     };
     const std::vector<std::uint8_t> expected = sound(sent);
     std::vector<std::uint8_t> heard;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    testwait::WaitUntil([&] {
         heard = sound(alsa.Played());
-        if (heard.size() >= expected.size()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return heard.size() >= expected.size();
+    });
     rig.g.control->Stop();
     ASSERT_GE(heard.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin()));

@@ -16,6 +16,7 @@
 #include "media/wave/CRingBuffer.h"
 #include "support/AlsaFileDevice.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -263,12 +264,10 @@ TEST_F(QuillmereTest, MonitorPlaysTheResult) {
     };
     std::vector<double> heard;
     const Result r = Play(effect.Get(), 22050, 1, 16, 400, 2 * UNITS, [&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
+        testwait::WaitUntil([&] {
             heard = sound(alsa.Played());
-            if (heard.size() > 22050 * 3 / 2) break;  // 1.5 s of the 2 s
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return heard.size() > 22050 * 3 / 2;  // 1.5 s of the 2 s
+        });
     });
     EXPECT_GT(r.out.size(), 22050u * 2);
     ASSERT_GT(heard.size(), 22050u * 3 / 2);

@@ -10,6 +10,7 @@
 #include "player/TestSoundBuffer.h"
 #include "support/AlsaFileDevice.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -283,15 +284,14 @@ TEST(StreamPlayerThreads, TickAndFeedDoNotInterleave) {
         std::uint32_t pos = 0;
         while (!stop) {
             buffer->MovePlayCursor(pos += 160);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield();
         }
     });
     const auto packet = Packet(320, 0x40);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
     int fed = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    for (int i = 0; i < 300; ++i) {
         fed += player.Feed(packet.data(), 320) > 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::yield();
     }
     stop = true;
     mover.join();
@@ -315,9 +315,7 @@ TEST(StreamPlayerAlsa, ToneArrivesIntactInTheDevice) {
     // Lead (50 ms: 4,410 bytes down to whole frames), tone (1 s), then some of the silence after it.
     const long lead = 4408;
     const std::size_t want = lead + tone.size() + 8820;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (alsa.Played().size() < want && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testwait::WaitUntil([&] { return alsa.Played().size() >= want; });
     player.Close();
     const auto played = alsa.Played();
     ASSERT_GE(played.size(), want);
