@@ -181,6 +181,8 @@ private:
     HRESULT BuildReceiveGraph(CastRequest& request);
     HRESULT BuildCaptureGraph(CastRequest& request);
     HRESULT SetUpVideoWindow();
+    HRESULT RenderReencodedFile();
+    HRESULT QueryRenderingInterfaces();
     // CMediaWnd.cpp
     void LeaveStretchedFullScreenOnRelease();
     // CMediaWndPlay.cpp
@@ -221,6 +223,7 @@ private:
     bool m_bFullScreen = false;
     bool m_bTradFullScreen = true;
     OAHWND m_savedDrain = 0;
+    OAHWND m_hVideoParent = 0;  // the video parent as a video owner (put_Owner); Init registers it
     bool m_bRendererSilenced = false;  // the receive graph silenced the audio renderer itself
 
     // ---- play range and positions (100-ns units), shared with the tick
