@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "filters/common/Identities.h"
@@ -585,7 +586,8 @@ struct CastProbe {
 
     // Senders lead to null renderers here: a capture file is not made by a
     // probe. The capture graph builder is set up by the caller.
-    HRESULT Capture(const CastRequest& rq, CCaptureDevices* devices, const WString& encoder) {
+    HRESULT Capture(const CastRequest& rq, CCaptureDevices* devices, const WString& encoder,
+                    const std::function<void(IBaseFilter*, IBaseFilter*)>& setFormats) {
         if (rq.captureVideo && devices) {
             IBaseFilter* device = nullptr;
             devices->GetVideoCaptureFilter(&device);
@@ -598,6 +600,7 @@ struct CastProbe {
             audioCapture = device;
             if (audioCapture && FAILED(graph->AddFilter(audioCapture.Get(), nullptr))) audioCapture.Reset();
         }
+        setFormats(videoCapture.Get(), audioCapture.Get());
         HRESULT hr = S_OK;
         if (videoCapture) media::AddCompressorByName(graph.Get(), &compressor, encoder);
         if (videoCapture && rq.sendVideo && FAILED(hr = AddVideoSender(kVideoSenderForCapture))) return hr;
@@ -638,7 +641,15 @@ HRESULT CMediaWnd::ProbeCastFormats(CastRequest& request) {
     else if (request.captureAudio || request.captureVideo) {
         if (!media::CreateCaptureGraphBuilder(probe.builder) || FAILED(probe.builder->SetFiltergraph(probe.graph.Get())))
             return 0;
-        hr = probe.Capture(request, m_pCaptureDevices, encoder);
+        hr = probe.Capture(request, m_pCaptureDevices, encoder, [this](IBaseFilter* video, IBaseFilter* audio) {
+            // The formats the built graph will capture in.
+            m_pVideoCapture = video;
+            m_pAudioCapture = audio;
+            if (video) SetVideoCaptureFormat();
+            if (audio) SetAudioCaptureFormat();
+            m_pVideoCapture.Reset();
+            m_pAudioCapture.Reset();
+        });
     }
     if (FAILED(hr)) return hr;
 

@@ -20,10 +20,12 @@
 #include "platform/media/MediaPlatform.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/video/CaptureGraphBuilder.h"
+#include "platform/video/VideoDevices.h"
 #include "platform/video/qt/VideoRenderer.h"
 #include "support/AlsaFileDevice.h"
 #include "support/DecodedMedia.h"
 #include "support/MediaFixtures.h"
+#include "support/SyntheticCamera.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -396,6 +398,60 @@ TEST_F(MediaWndGraphTest, CaptureToAviWithoutACameraWritesTheAudioStreamOnly) {
     EXPECT_EQ(media.sampleRate, 22050);
     EXPECT_EQ(media.channels, 2);
     EXPECT_GT(media.AudioSeconds(), 0.5);
+}
+
+TEST_F(MediaWndGraphTest, CaptureWithACameraAnnouncesItsFormatsAndSendsBothStreams) {
+    if (!InPrivateNetwork()) GTEST_SKIP() << "run inside scripts/netns-run.sh";
+    video::RegisterVideoDevices();
+    SyntheticCameras cams({u"Test Camera"});
+    alsa_.SetCaptureData(MakeToneS16(44100, 1, 440.0, 2.0));
+    const std::string devicesIni = tmp_.File("devices.ini");
+    ini::WriteInt(devicesIni, u"Setting", u"VideoInputDeviceIndex", 1);
+    CCaptureDevices devices(devicesIni);
+    devices.EnumDevices();
+    ASSERT_TRUE(devices.HasVideoCapture());
+    {
+        CMediaWnd wnd(ini_, &devices);
+        CastRequest r;
+        r.captureAudio = r.captureVideo = r.sendAudio = r.sendVideo = 1;
+        r.audioPort = kAudioPort;
+        r.videoPort = kVideoPort;
+
+        // The probe announces the capture preset (22,050 Hz 16-bit stereo) and the compressed picture.
+        CastRequest probe = r;
+        ASSERT_EQ(wnd.ProbeCastFormats(probe), 1);
+        EXPECT_EQ(probe.sendAudio, 1);
+        EXPECT_EQ(probe.sendVideo, 1);
+        auto audio = BlockType(wnd.AudioTypeBlock());
+        ASSERT_TRUE(audio);
+        auto wfx = WaveFormatOf(*audio);
+        ASSERT_TRUE(wfx);
+        EXPECT_EQ(wfx->nSamplesPerSec, 22050u);
+        EXPECT_EQ(wfx->nChannels, 2);
+        EXPECT_EQ(wfx->wBitsPerSample, 16);
+        auto video = BlockType(wnd.VideoTypeBlock());
+        ASSERT_TRUE(video);
+        EXPECT_EQ(FourCCOf(*video), MakeFourCC('M', 'P', '4', '3'));
+
+        ASSERT_EQ(wnd.BuildCastGraph(r), 1);
+        EXPECT_EQ(r.sendAudio, 1);
+        EXPECT_EQ(r.sendVideo, 1);
+        EXPECT_EQ(wnd.State(), CMediaWnd::kStateStopped);
+        IGraphBuilder* g = wnd.Graph();
+        auto compressor = FilterNamed(g, u"Video Compressor");
+        auto videoSender = FilterNamed(g, u"Zandrel for Capture");
+        auto audioSender = FilterNamed(g, u"Tolvane for Capture");
+        ASSERT_TRUE(compressor && videoSender && audioSender);
+        EXPECT_EQ(Downstream(compressor.Get()).Get(), videoSender.Get());
+        EXPECT_EQ(Downstream(videoSender.Get()).Get(), FilterNamed(g, u"Video Renderer Null").Get());
+        EXPECT_EQ(Downstream(audioSender.Get()).Get(), FilterNamed(g, u"Kestrune").Get());
+        EXPECT_EQ(Downstream(FilterNamed(g, u"Kestrune").Get()).Get(), FilterNamed(g, u"Audio Renderer Null").Get());
+        EXPECT_TRUE(wnd.HasVideoWindow());  // the local picture
+        wnd.ReleaseGraph();
+    }
+    devices.ReleaseMonikers();
+    devices.ResetAudioCaptureFilter();
+    devices.ResetVideoCaptureFilter();
 }
 
 // ---------------------------------------------------------------- release
