@@ -41,6 +41,7 @@ struct CMediaWndTestPeer {
     static bool& RendererSilenced(CMediaWnd& w) { return w.m_bRendererSilenced; }
     static CastRequest& Request(CMediaWnd& w) { return w.m_request; }
     static void SetPosition(CMediaWnd& w, std::int64_t p) { w.m_llPosition = p; }
+    static void LeaveFullScreenOnRelease(CMediaWnd& w) { w.LeaveStretchedFullScreenOnRelease(); }
     struct Settings {
         bool trad, rgb24, dealLatency, dealSync;
         int frameRate, msLatency;
@@ -365,6 +366,57 @@ TEST_F(MediaWndTest, SetVideoRectInFullScreenLeavesItFirst) {
         renderer_.Reset();
         graph_.Reset();
     }
+}
+
+TEST_F(MediaWndTest, ReleasingTheGraphEndsEitherFullScreenAndAStudentsHook) {
+    struct Row {
+        bool trad;
+        int station;
+        int classState;
+        int hookStops;
+    };
+    const Row rows[] = {
+        {false, CMediaWnd::kStationStudent, IMediaHost::kStateInClass, 1},
+        {false, CMediaWnd::kStationStudent, 100, 0},
+        {false, CMediaWnd::kStationTeacher, IMediaHost::kStateInClass, 0},
+        // The video window of a traditional full screen goes with the graph;
+        // the cursor and the keyboard must not stay captured.
+        {true, CMediaWnd::kStationStudent, IMediaHost::kStateInClass, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.trad << " station " << row.station << " class state " << row.classState);
+        ini::WriteInt(ini_, u"Setting", u"TradFullScreen", row.trad ? 1 : 0);
+        host_.classState = row.classState;
+        host_.hookStops = 0;
+        Make(row.station);
+        AddVideoWindow();
+        ASSERT_EQ(wnd_->ToggleFullScreen(), S_OK);
+        ExpectFullScreen(row.trad);
+        Peer::LeaveFullScreenOnRelease(*wnd_);
+        EXPECT_FALSE(wnd_->IsFullScreen());
+        EXPECT_FALSE(CursorHidden());
+        EXPECT_TRUE(parent_->isVisible());
+        EXPECT_EQ(host_.hookStops, row.hookStops);
+        // Nothing more when it is not in full screen.
+        Peer::LeaveFullScreenOnRelease(*wnd_);
+        EXPECT_EQ(host_.hookStops, row.hookStops);
+        wnd_.reset();
+        renderer_.Reset();
+        graph_.Reset();
+    }
+}
+
+TEST_F(MediaWndTest, AVideoParentClosedFirstTakesTheWaveformViewWithIt) {
+    auto parent = std::make_unique<QWidget>();
+    CMediaWnd wnd(ini_);
+    ASSERT_EQ(wnd.Init(CMediaWnd::kStationTeacher, CMediaWnd::kPlayerSlave, parent.get(), owner_.Hwnd(), &host_, 7, nullptr, &skin_), 1);
+    EXPECT_EQ(wnd.WaveView().Role(), CWaveShowCtrl::kRoleSlave);
+    parent.reset();
+    // The window neither uses nor deletes the view again.
+    EXPECT_EQ(wnd.GetMarkUpperBound(), -1);
+    wnd.DrawWaveAt(0);
+    wnd.CloseMedia();
+    wnd.Destroy();
 }
 
 TEST_F(MediaWndTest, VolumeGoesToTheRendererUnlessTheGraphSilencedIt) {
