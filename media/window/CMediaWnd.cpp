@@ -6,11 +6,13 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <thread>
 
 #include "media/devices/CCaptureDevices.h"
 #include "media/graph/GraphHelpers.h"
 #include "media/graph/MediaErrors.h"
 #include "platform/base/DebugLog.h"
+#include "platform/base/Event.h"
 #include "platform/dshow/DShowErrors.h"
 #include "platform/ini/Profile.h"
 #include "platform/video/qt/VideoRenderer.h"
@@ -313,8 +315,19 @@ void CMediaWnd::SetWaveState(const waveform::WavePlayState& state) {
 // ---------------------------------------------------------------- media file set-up
 
 bool CMediaWnd::OpenMediaFile(WStringView path, float lengthMs, bool force) {
+    // The probe runs on a worker while this thread keeps dispatching its
+    // messages, so that a slow file does not freeze the window.
     bool hasAudio = false, hasVideo = false;
-    media::ProbeMediaStreams(path, &hasAudio, &hasVideo);
+    {
+        const WString file(path);
+        Event done(true, false);
+        std::thread worker([&] {
+            media::ProbeMediaStreams(file, &hasAudio, &hasVideo);
+            done.Set();
+        });
+        win::WaitForObjectWithMessageLoop(done, 20);
+        worker.join();
+    }
     m_bHasAudio = hasAudio;
     m_bHasVideo = hasVideo;
     if (!hasAudio && !hasVideo) {
