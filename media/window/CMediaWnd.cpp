@@ -140,8 +140,9 @@ void CMediaWnd::HideCursor(bool hide) {
 HRESULT CMediaWnd::ToggleFullScreen() {
     const bool audioOnly = m_pHost && m_pHost->AudioOnlyMaterial();
     const bool camera = m_pCaptureDevices && m_pCaptureDevices->HasVideoCapture();
-    if (!m_pVideoWindow || (audioOnly && !camera)) {
-        // Nothing to show full screen; the owner still hears of it (on this thread).
+    // Nothing to show full screen; the owner still hears of it (on this
+    // thread). Leaving is always allowed: the camera may have gone since.
+    if (!m_pVideoWindow || (audioOnly && !camera && !m_bFullScreen)) {
         win::SendMessage(m_hOwner, WM_LM_FULLSCREEN, 0, 0);
         return S_OK;
     }

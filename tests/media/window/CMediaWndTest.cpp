@@ -338,6 +338,17 @@ TEST_F(MediaWndTest, AudioOnlyMaterialSwitchesOnlyWithABoundCamera) {
         EXPECT_EQ(wnd_->IsFullScreen(), row.switches);
         EXPECT_EQ(CursorHidden(), row.switches);
         if (row.videoWindow) EXPECT_EQ(Video()->isFullScreen(), row.switches);
+        if (row.switches && row.camera) {
+            // The camera is unbound while the video is full screen: it can still leave.
+            devices.m_nVideoInputIndex = 0;
+            devices.ResetVideoCaptureFilter();
+            ASSERT_FALSE(devices.HasVideoCapture());
+            EXPECT_EQ(wnd_->ToggleFullScreen(), S_OK);
+            EXPECT_FALSE(wnd_->IsFullScreen());
+            EXPECT_FALSE(CursorHidden());
+            win::PumpMessages();
+            EXPECT_EQ(FullScreenMessages(), 2);
+        }
         wnd_.reset();
         renderer_.Reset();
         graph_.Reset();
