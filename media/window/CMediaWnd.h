@@ -176,6 +176,8 @@ public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    friend struct CMediaWndTestPeer;  // tests place a graph's interfaces directly
+
     // CMediaWndGraph.cpp
     HRESULT BuildFileGraph(CastRequest& request);
     HRESULT BuildReceiveGraph(CastRequest& request);
@@ -184,6 +186,12 @@ private:
     HRESULT RenderReencodedFile();
     HRESULT QueryRenderingInterfaces();
     // CMediaWnd.cpp
+    // The handle under which Init registers the video parent as a video owner.
+    OAHWND VideoParentHandle() const;
+    HRESULT ToggleTraditionalFullScreen(bool& entered);
+    HRESULT ToggleStretchedFullScreen(bool& entered);
+    void HideCursor(bool hide);
+    // Called by ReleaseGraph: leaves a full screen the graph takes with it.
     void LeaveStretchedFullScreenOnRelease();
     // CMediaWndPlay.cpp
     void KillPositionTimer();
@@ -223,8 +231,8 @@ private:
     bool m_bFullScreen = false;
     bool m_bTradFullScreen = true;
     OAHWND m_savedDrain = 0;
-    OAHWND m_hVideoParent = 0;  // the video parent as a video owner (put_Owner); Init registers it
     bool m_bRendererSilenced = false;  // the receive graph silenced the audio renderer itself
+    bool m_bCursorHidden = false;      // the full screen set the blank override cursor
 
     // ---- play range and positions (100-ns units), shared with the tick
     std::unique_ptr<sound::PeriodicTimer> m_pTimer;

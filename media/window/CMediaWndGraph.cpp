@@ -499,7 +499,7 @@ HRESULT CMediaWnd::QueryRenderingInterfaces() {
 HRESULT CMediaWnd::SetUpVideoWindow() {
     if (!m_pVideoWindow) return S_OK;
     HRESULT hr = S_OK;
-    if (FAILED(hr = m_pVideoWindow->put_Owner(m_hVideoParent))) return hr;
+    if (FAILED(hr = m_pVideoWindow->put_Owner(VideoParentHandle()))) return hr;
     if (FAILED(hr = m_pVideoWindow->put_MessageDrain(static_cast<OAHWND>(Hwnd())))) return hr;
     if (FAILED(hr = m_pVideoWindow->put_WindowStyle(kVideoChildStyle))) return hr;
     if (m_pHost && m_pHost->ShowVideo()) {
