@@ -4,6 +4,7 @@
 // AVI without a camera, and what a release gives back (state, request,
 // sockets and file handles).
 #include <gtest/gtest.h>
+#include <QWidget>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,9 +15,11 @@
 
 #include "filters/cast/CastTestSupport.h"
 #include "media/devices/CCaptureDevices.h"
+#include "media/graph/GraphHelpers.h"
 #include "media/window/CMediaWnd.h"
 #include "platform/dshow/MediaGuids.h"
 #include "platform/ini/Profile.h"
+#include "platform/win/Messages.h"
 #include "platform/media/MediaPlatform.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/video/CaptureGraphBuilder.h"
@@ -452,6 +455,168 @@ TEST_F(MediaWndGraphTest, CaptureWithACameraAnnouncesItsFormatsAndSendsBothStrea
     devices.ReleaseMonikers();
     devices.ResetAudioCaptureFilter();
     devices.ResetVideoCaptureFilter();
+}
+
+// ---------------------------------------------------------------- with the controller
+
+class HostValues : public IMediaHost {
+public:
+    int LessonMode() const override { return mode; }
+    int ClassState() const override { return classState; }
+    double DefaultRate() const override { return 1.0; }
+    bool PositionTimerOff() const override { return false; }
+    bool ShowVideo() const override { return showVideo; }
+    bool AudioOnlyMaterial() const override { return false; }
+    void SetLiveRecording(bool on) override { liveRecording = on; }
+    void StopKeyboardHook() override {}
+    bool ContinuePlay() const override { return false; }
+    const CMediaWnd* MasterWindow() const override { return nullptr; }
+
+    int mode = 100;
+    int classState = 100;
+    bool showVideo = true;
+    bool liveRecording = false;
+};
+
+class PlainSkin : public IWaveSkin {
+public:
+    bool WaveArea(const QString&, QRect& rect, QImage& background) override {
+        rect = QRect(10, 420, 400, 60);
+        background = QImage(rect.size(), QImage::Format_RGB32);
+        background.fill(Qt::black);
+        return true;
+    }
+    WaveColors Colors() const override { return {}; }
+    int SeekingBarMax() const override { return 1000; }
+    void SetSeekingBarPos(int) override {}
+};
+
+// A window made by Init, as the controller owns it: classroom 7, its owner
+// recording the messages it gets.
+class MediaWndInitTest : public MediaWndGraphTest {
+protected:
+    void SetUp() override {
+        MediaWndGraphTest::SetUp();
+        SetGraphWindowPoster([](OAHWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+            return win::PostMessage(static_cast<HWND>(hwnd), message, wParam, lParam);
+        });
+        parent_.resize(800, 600);
+        parent_.show();
+    }
+    void TearDown() override {
+        if (window_) window_->Destroy();
+        window_.reset();
+        SetGraphWindowPoster({});
+        MediaWndGraphTest::TearDown();
+    }
+    CMediaWnd& Make(int stationRole, int playerRole) {
+        window_ = std::make_unique<CMediaWnd>(ini_);
+        EXPECT_EQ(window_->Init(stationRole, playerRole, &parent_, owner_.Hwnd(), &host_, 7, nullptr, &skin_), 1);
+        return *window_;
+    }
+    // The video renderer's widget of the window's graph, null without one.
+    QWidget* VideoWidget() const {
+        ComPtr<IBaseFilter> renderer;
+        if (FAILED(media::FindVideoRendererFilter(window_->Graph(), &renderer)) || !renderer) return nullptr;
+        return static_cast<video::CVideoRenderer*>(static_cast<CBaseFilter*>(renderer.Get()))->Widget();
+    }
+
+    QWidget parent_;
+    HostValues host_;
+    PlainSkin skin_;
+    std::vector<std::pair<UINT, LPARAM>> messages_;
+    win::FunctionTarget owner_{[this](UINT msg, WPARAM, LPARAM l) {
+        messages_.emplace_back(msg, l);
+        return LRESULT{0};
+    }};
+    std::unique_ptr<CMediaWnd> window_;
+};
+
+TEST_F(MediaWndInitTest, FileGraphPlacesItsVideoAsTheControllerShowsIt) {
+    if (!InPrivateNetwork()) GTEST_SKIP() << "run inside scripts/netns-run.sh";
+    const std::string avi = Avi("clip.avi", {});
+    struct Case {
+        bool showVideo;
+        bool visible;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.showVideo);
+        host_.showVideo = c.showVideo;
+        CMediaWnd& wnd = Make(CMediaWnd::kStationTeacher, CMediaWnd::kPlayerMaster);
+        CastRequest r = FileRequest(avi, true, true, true);
+        ASSERT_EQ(wnd.BuildCastGraph(r), 1);
+        ASSERT_TRUE(wnd.HasVideoWindow());
+        QWidget* video = VideoWidget();
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->parentWidget(), &parent_);
+        EXPECT_EQ(video->isVisible(), c.visible);
+        if (c.visible) EXPECT_EQ(video->geometry(), QRect(468, 62, 320, 240));
+        window_->Destroy();
+    }
+}
+
+TEST_F(MediaWndInitTest, LiveTeachingSetsTheWaveformOffsetsByStream) {
+    if (!InPrivateNetwork()) GTEST_SKIP() << "run inside scripts/netns-run.sh";
+    host_.mode = IMediaHost::kModeLive;
+    struct Case {
+        bool video;
+        int offset, second;
+    };
+    const std::string avi = Avi("clip.avi", {});
+    for (const Case c : {Case{true, 360, 0}, Case{false, 2650, -150}}) {
+        CMediaWnd& wnd = Make(CMediaWnd::kStationTeacher, CMediaWnd::kPlayerMaster);
+        CastRequest r = FileRequest(avi, true, c.video, true);
+        ASSERT_EQ(wnd.BuildCastGraph(r), 1);
+        EXPECT_EQ(wnd.WaveView().Offset(), c.offset);
+        EXPECT_EQ(wnd.WaveView().SecondOffset(), c.second);
+        window_->Destroy();
+    }
+}
+
+TEST_F(MediaWndInitTest, PlayedFileSoundsThroughTheSenderAndEndsWithAGraphEvent) {
+    if (!InPrivateNetwork()) GTEST_SKIP() << "run inside scripts/netns-run.sh";
+    casttest::RawReceiver group("236.2.1.7", kAudioPort + 4000);
+    CMediaWnd& wnd = Make(CMediaWnd::kStationTeacher, CMediaWnd::kPlayerMaster);
+    CastRequest r = FileRequest(fixtures::WriteToneWav(tmp_.File("tone.wav"), 22050, 2, 16, 1.0), true, false);
+    ASSERT_EQ(wnd.BuildCastGraph(r), 1);
+    auto control = ComPtr<IGraphBuilder>(wnd.Graph()).As<IMediaControl>();
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    const auto ended = [&] {
+        win::PumpMessages();
+        return std::find(messages_.begin(), messages_.end(), std::pair<UINT, LPARAM>(WM_LM_GRAPHEVENT, 101)) != messages_.end();
+    };
+    EXPECT_TRUE(testwait::WaitUntil(ended));
+    EXPECT_TRUE(group.WaitForCount(1, std::chrono::seconds(30)));  // the class hears it
+    wnd.ReleaseGraph();  // the device is closed: what it buffered is written out
+    const auto played = alsa_.Played();
+    EXPECT_GE(played.size(), 22050u * 4 * 3 / 4);
+    EXPECT_NEAR(MeasureFrequencyS16(played, 22050, 2), 440.0, 10.0);
+}
+
+TEST_F(MediaWndInitTest, ReceiveGraphComputesLiveSourceAndMasterSyncFromTheController) {
+    if (!InPrivateNetwork()) GTEST_SKIP() << "run inside scripts/netns-run.sh";
+    struct Case {
+        int station, player, classState;
+        bool masterSync;
+    };
+    const Case cases[] = {
+        {CMediaWnd::kStationStudent, CMediaWnd::kPlayerMaster, IMediaHost::kStateInClass, true},
+        {CMediaWnd::kStationStudent, CMediaWnd::kPlayerMaster, 100, false},
+        {CMediaWnd::kStationStudent, CMediaWnd::kPlayerSlave, IMediaHost::kStateInClass, false},
+        {CMediaWnd::kStationTeacher, CMediaWnd::kPlayerMaster, IMediaHost::kStateInClass, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.station << " " << c.player << " " << c.classState);
+        host_.classState = c.classState;
+        CMediaWnd& wnd = Make(c.station, c.player);
+        wnd.SetAudioFormat(11);
+        CastRequest r = ReceiveRequest(true, false);
+        ASSERT_EQ(wnd.BuildCastGraph(r), 1);
+        EXPECT_EQ(wnd.MasterSyncMode(), c.masterSync);
+        EXPECT_EQ(wnd.GetCastRequest(), r);
+        EXPECT_FALSE(wnd.HasVideoWindow());
+        window_->Destroy();
+    }
 }
 
 // ---------------------------------------------------------------- release
