@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "filters/common/Identities.h"
 #include "media/devices/CCaptureDevices.h"
@@ -20,6 +21,7 @@
 #include "media/wave/MediaFileKind.h"
 #include "media/window/CMediaWnd.h"
 #include "platform/base/DebugLog.h"
+#include "platform/base/Event.h"
 #include "platform/dshow/InfTee.h"
 #include "platform/dshow/MediaGuids.h"
 #include "platform/dshow/NullRenderer.h"
@@ -113,6 +115,20 @@ bool CopySenderType(IBaseFilter* sender, std::span<std::uint8_t> block, const ch
     }
     FreeMediaType(mt);
     return copied;
+}
+
+// The file's stream flags, read on a worker while this thread keeps
+// dispatching its messages, so that a slow file does not freeze the window.
+bool ProbeStreamsDispatching(const WString& path, bool* hasAudio, bool* hasVideo) {
+    int found = 0;
+    Event done(true, false);
+    std::thread worker([&] {
+        found = media::ProbeMediaStreams(path, hasAudio, hasVideo);
+        done.Set();
+    });
+    win::WaitForObjectWithMessageLoop(done, 20);
+    worker.join();
+    return found != 0;
 }
 
 // Takes the filter and everything downstream of it out of the graph.
@@ -353,9 +369,12 @@ HRESULT CMediaWnd::BuildReceiveGraph(CastRequest& request) {
         pins.push_back(pin);
     }
     if (pins.empty()) return 0;
+    const ComPtr<IGraphBuilder> graph = m_pGraph;
     for (const auto& pin : pins) {
         win::WaitWithMessageLoop(10, 1);
-        if (FAILED(m_pGraph->Render(pin.Get()))) DebugLog(kLog, "a received stream cannot be rendered");
+        // A message handled in the wait may have released or replaced this graph.
+        if (m_pGraph.Get() != graph.Get()) return E_ABORT;
+        if (FAILED(graph->Render(pin.Get()))) DebugLog(kLog, "a received stream cannot be rendered");
     }
     const bool audioOnly = pins.size() == 1 && request.sendAudio == 1;
 
@@ -632,7 +651,7 @@ HRESULT CMediaWnd::ProbeCastFormats(CastRequest& request) {
         // The streams of the file itself: the window's flags may still describe an earlier file.
         bool hasAudio = m_bHasAudio, hasVideo = m_bHasVideo;
         bool fileAudio = false, fileVideo = false;
-        if (media::ProbeMediaStreams(request.File(), &fileAudio, &fileVideo)) {
+        if (ProbeStreamsDispatching(request.File(), &fileAudio, &fileVideo)) {
             hasAudio = fileAudio;
             hasVideo = fileVideo;
         }

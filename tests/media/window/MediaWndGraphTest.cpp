@@ -527,8 +527,10 @@ protected:
     std::vector<std::pair<UINT, LPARAM>> messages_;
     win::FunctionTarget owner_{[this](UINT msg, WPARAM, LPARAM l) {
         messages_.emplace_back(msg, l);
+        if (msg == kReleaseNow && window_) window_->ReleaseGraph();
         return LRESULT{0};
     }};
+    static constexpr UINT kReleaseNow = WM_USER + 500;  // the owner releases the window's graph
     std::unique_ptr<CMediaWnd> window_;
 };
 
@@ -617,6 +619,19 @@ TEST_F(MediaWndInitTest, ReceiveGraphComputesLiveSourceAndMasterSyncFromTheContr
         EXPECT_FALSE(wnd.HasVideoWindow());
         window_->Destroy();
     }
+}
+
+TEST_F(MediaWndInitTest, ReleaseHandledWhileTheReceiverRendersEndsTheBuild) {
+    if (!InPrivateNetwork()) GTEST_SKIP() << "run inside scripts/netns-run.sh";
+    CMediaWnd& wnd = Make(CMediaWnd::kStationStudent, CMediaWnd::kPlayerMaster);
+    wnd.SetAudioFormat(11);
+    // Handled in the short dispatching wait before the first pin is rendered.
+    win::PostMessage(owner_.Hwnd(), kReleaseNow, 0, 0);
+    CastRequest r = ReceiveRequest(true, false);
+    EXPECT_EQ(wnd.BuildCastGraph(r), E_ABORT);
+    EXPECT_EQ(wnd.Graph(), nullptr);
+    EXPECT_EQ(wnd.State(), CMediaWnd::kStateNoGraph);
+    EXPECT_TRUE(PortFree(kAudioPort + 4000));
 }
 
 // ---------------------------------------------------------------- release
