@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -204,8 +205,12 @@ TEST_F(MediaWndGraphTest, ProbeClearsTheBytesOfStreamsTheFileLacksAndKeepsTheirB
         ASSERT_EQ(wnd_.ProbeCastFormats(r), 1);
         EXPECT_EQ(r.sendAudio, c.keepAudio ? 1 : 0);
         EXPECT_EQ(r.sendVideo, c.keepVideo ? 1 : 0);
-        if (!c.keepAudio) EXPECT_TRUE(std::equal(audioBefore.begin(), audioBefore.end(), wnd_.AudioTypeBlock().begin()));
-        if (!c.keepVideo) EXPECT_TRUE(std::equal(videoBefore.begin(), videoBefore.end(), wnd_.VideoTypeBlock().begin()));
+        if (!c.keepAudio) {
+            EXPECT_TRUE(std::equal(audioBefore.begin(), audioBefore.end(), wnd_.AudioTypeBlock().begin()));
+        }
+        if (!c.keepVideo) {
+            EXPECT_TRUE(std::equal(videoBefore.begin(), videoBefore.end(), wnd_.VideoTypeBlock().begin()));
+        }
     }
 }
 
@@ -450,6 +455,15 @@ TEST_F(MediaWndGraphTest, CaptureWithACameraAnnouncesItsFormatsAndSendsBothStrea
         EXPECT_EQ(Downstream(audioSender.Get()).Get(), FilterNamed(g, u"Kestrune").Get());
         EXPECT_EQ(Downstream(FilterNamed(g, u"Kestrune").Get()).Get(), FilterNamed(g, u"Audio Renderer Null").Get());
         EXPECT_TRUE(wnd.HasVideoWindow());  // the local picture
+        // The camera delivers RGB24 at the frame rate setting (30 a second).
+        AM_MEDIA_TYPE mt{};
+        ASSERT_EQ(PinOf(devices.m_pVideoCapture, PINDIR_OUTPUT)->ConnectionMediaType(&mt), S_OK);
+        EXPECT_EQ(mt.subtype, MEDIASUBTYPE_RGB24);
+        ASSERT_EQ(mt.formattype, FORMAT_VideoInfo);
+        VIDEOINFOHEADER vih;
+        std::memcpy(&vih, mt.pbFormat, sizeof vih);
+        EXPECT_EQ(vih.AvgTimePerFrame, 10'000'000 / 30);
+        FreeMediaType(mt);
         wnd.ReleaseGraph();
     }
     devices.ReleaseMonikers();
@@ -552,7 +566,9 @@ TEST_F(MediaWndInitTest, FileGraphPlacesItsVideoAsTheControllerShowsIt) {
         ASSERT_TRUE(video);
         EXPECT_EQ(video->parentWidget(), &parent_);
         EXPECT_EQ(video->isVisible(), c.visible);
-        if (c.visible) EXPECT_EQ(video->geometry(), QRect(468, 62, 320, 240));
+        if (c.visible) {
+            EXPECT_EQ(video->geometry(), QRect(468, 62, 320, 240));
+        }
         window_->Destroy();
     }
 }
