@@ -637,6 +637,28 @@ TEST_F(MediaWndInitTest, ReceiveGraphComputesLiveSourceAndMasterSyncFromTheContr
     }
 }
 
+TEST_F(MediaWndInitTest, ReceivedFileIsRecordedAndPlayedByTheGrabFilterAlone) {
+    if (!InPrivateNetwork()) GTEST_SKIP() << "run inside scripts/netns-run.sh";
+    CMediaWnd& wnd = Make(CMediaWnd::kStationStudent, CMediaWnd::kPlayerMaster);
+    wnd.SetAudioFormat(11);
+    const std::string recording = tmp_.File("answer.wav");
+    ASSERT_EQ(wnd.StartRecordFile(FromUtf8(recording), 500, media::MakePcmFormat(11)), 1);
+    wnd.SetRecordingPath(FromUtf8(recording));
+    CastRequest r = ReceiveRequest(true, false);
+    r.recvAudio = 0;
+    r.recvFile = 1;
+    r.grabAudio = 1;
+    ASSERT_EQ(wnd.BuildCastGraph(r), 1);
+    EXPECT_TRUE(ProcessHoldsFile(recording));
+    // The grab filter plays in step with the waveform: the renderer is silent.
+    long volume = 0;
+    ASSERT_EQ(ComPtr<IGraphBuilder>(wnd.Graph()).As<IBasicAudio>()->get_Volume(&volume), S_OK);
+    EXPECT_EQ(volume, CMediaWnd::kSilent);
+    EXPECT_EQ(Downstream(FilterNamed(wnd.Graph(), u"Pommerel").Get()).Get(), FilterNamed(wnd.Graph(), u"Kestrune").Get());
+    wnd.ReleaseGraph();
+    EXPECT_FALSE(ProcessHoldsFile(recording));
+}
+
 TEST_F(MediaWndInitTest, ReleaseHandledWhileTheReceiverRendersEndsTheBuild) {
     if (!InPrivateNetwork()) GTEST_SKIP() << "run inside scripts/netns-run.sh";
     CMediaWnd& wnd = Make(CMediaWnd::kStationStudent, CMediaWnd::kPlayerMaster);
