@@ -41,7 +41,6 @@ struct CMediaWndTestPeer {
     static bool& RendererSilenced(CMediaWnd& w) { return w.m_bRendererSilenced; }
     static CastRequest& Request(CMediaWnd& w) { return w.m_request; }
     static void SetPosition(CMediaWnd& w, std::int64_t p) { w.m_llPosition = p; }
-    static void LeaveFullScreenOnRelease(CMediaWnd& w) { w.LeaveStretchedFullScreenOnRelease(); }
     struct Settings {
         bool trad, rgb24, dealLatency, dealSync;
         int frameRate, msLatency;
@@ -397,6 +396,10 @@ TEST_F(MediaWndTest, SetVideoRectInFullScreenLeavesItFirst) {
 }
 
 TEST_F(MediaWndTest, ReleasingTheGraphEndsEitherFullScreenAndAStudentsHook) {
+    AlsaFileDevice alsa(tmp_.Path().string());
+    media::RegisterMediaPlatform();
+    const std::string avi = tmp_.File("clip.avi");
+    fixtures::WriteTestAvi(avi, {});
     struct Row {
         bool trad;
         int station;
@@ -417,20 +420,23 @@ TEST_F(MediaWndTest, ReleasingTheGraphEndsEitherFullScreenAndAStudentsHook) {
         host_.classState = row.classState;
         host_.hookStops = 0;
         Make(row.station);
-        AddVideoWindow();
+        CastRequest request;
+        request.playFile = 1;
+        request.SetFile(FromUtf8(avi));
+        ASSERT_EQ(wnd_->BuildCastGraph(request), 1);
         ASSERT_EQ(wnd_->ToggleFullScreen(), S_OK);
-        ExpectFullScreen(row.trad);
-        Peer::LeaveFullScreenOnRelease(*wnd_);
+        ASSERT_TRUE(wnd_->IsFullScreen());
+        EXPECT_TRUE(CursorHidden());
+        EXPECT_EQ(parent_->isVisible(), row.trad);
+        wnd_->CloseMedia();
         EXPECT_FALSE(wnd_->IsFullScreen());
         EXPECT_FALSE(CursorHidden());
         EXPECT_TRUE(parent_->isVisible());
         EXPECT_EQ(host_.hookStops, row.hookStops);
-        // Nothing more when it is not in full screen.
-        Peer::LeaveFullScreenOnRelease(*wnd_);
+        // Nothing more when there is no full screen to end.
+        wnd_->CloseMedia();
         EXPECT_EQ(host_.hookStops, row.hookStops);
         wnd_.reset();
-        renderer_.Reset();
-        graph_.Reset();
     }
 }
 
