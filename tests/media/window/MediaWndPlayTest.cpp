@@ -2,9 +2,9 @@
 // drain of the ring buffer into the recording driven tick by tick (whole
 // 10-ms blocks, the stop in whole frames, the teacher's and the master's
 // positions), the recording's lead of silence, SetPositions' ranges, the
-// play/pause/resume/stop state table on a real graph, the end of a file
-// played with video capture, and the real timer thread draining while the
-// test writes and then stops.
+// play/pause/resume/stop state table on the window's own file graph, the end
+// of a file played with video capture, and the real timer thread draining a
+// receive graph's recording while the test writes, then stops and releases.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,39 +14,24 @@
 #include <string>
 #include <vector>
 
-#include "TestRenderers.h"
+#include "filters/cast/CastTestSupport.h"
+#include "media/graph/GraphHelpers.h"
 #include "media/wave/CWaveFile.h"
 #include "media/window/CMediaWnd.h"
-#include "platform/com/ComApi.h"
 #include "platform/dshow/EventCodes.h"
-#include "platform/dshow/FilterGraph.h"
 #include "platform/media/MediaPlatform.h"
+#include "platform/sound/SoundDevices.h"
 #include "platform/win/Messages.h"
+#include "support/AlsaFileDevice.h"
 #include "support/MediaFixtures.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
-// The window's friend in this test: gives a window a graph the test built
-// itself, or puts it into what a receive graph with a grab filter leaves
-// behind (the recording reopened after its lead, the ring buffer draining),
-// so that the play control and the position timer run without the cast
-// filters and the network.
+// The window's friend in this test: puts a window into what a receive graph
+// with a grab filter leaves behind (the recording reopened after its lead,
+// the ring buffer draining) and shows a slave what its master's timer shows,
+// so that the timer's drain runs tick by tick on bytes the test writes.
 struct CMediaWndTestPeer {
-    // The graph's control, event and seeking interfaces as a build sets them,
-    // and the request the graph was built from. A null graph clears them.
-    static void SetGraph(CMediaWnd& w, IGraphBuilder* graph, const CastRequest& request = {}) {
-        w.m_pGraph = graph;
-        w.m_pMediaControl.Reset();
-        w.m_pMediaEvent.Reset();
-        w.m_pMediaSeeking.Reset();
-        if (graph) {
-            w.m_pMediaControl = w.m_pGraph.As<IMediaControl>();
-            w.m_pMediaEvent = w.m_pGraph.As<IMediaEventEx>();
-            w.m_pMediaSeeking = w.m_pGraph.As<IMediaSeeking>();
-        }
-        w.m_request = request;
-    }
-
     // Reopens the recording at path (made by StartRecordFile) for appending,
     // as a grab graph does, and marks the graph as grabbing.
     static bool OpenRecording(CMediaWnd& w, const WString& path) {
@@ -127,7 +112,7 @@ private:
 class TestHost final : public IMediaHost {
 public:
     int LessonMode() const override { return kModeLive; }
-    int ClassState() const override { return kStateInClass; }
+    int ClassState() const override { return classState; }
     double DefaultRate() const override { return 1.0; }
     bool PositionTimerOff() const override { return timerOff; }
     bool ShowVideo() const override { return false; }
@@ -138,6 +123,7 @@ public:
     const CMediaWnd* MasterWindow() const override { return master.load(); }
 
     bool timerOff = false;
+    int classState = 100;  // after class: a built graph is not in master-sync mode
     std::atomic<bool> continuePlay{false};
     std::atomic<const CMediaWnd*> master{nullptr};
 };
@@ -150,17 +136,21 @@ struct Posted {
 class MediaWndPlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("LX_COM_REGISTRY", tmp_.File("registry").c_str(), 1);
+        ASSERT_TRUE(plugins_.Ok()) << plugins_.Error();
         media::RegisterMediaPlatform();
+        sound::RegisterSoundDevices();
         ini_ = WriteFile(tmp_.File("dll.ini"), "[Setting]\nTempDir=" + tmp_.File("temp") + "\n");
     }
     void TearDown() override {
-        for (auto& w : windows_) {
-            w->StopPlay();
-            Peer::SetGraph(*w, nullptr);
-        }
+        for (auto& w : windows_) w->ReleaseGraph();
         windows_.clear();
         win::PumpMessages();
+    }
+
+    // Graphs that open sockets run only inside the private network.
+    static bool InPrivateNetwork() {
+        const char* v = std::getenv("LX_IN_NETNS");
+        return v && std::string(v) == "1";
     }
 
     sound::PeriodicTimerFactory ManualTimers() {
@@ -179,13 +169,18 @@ protected:
     // graph that grabs audio leaves it, running.
     CMediaWnd& NewRecorder(int playerRole, std::int64_t stop, const WAVEFORMATEX& format = kStereo) {
         CMediaWnd& w = NewWindow(playerRole);
-        const WString path = FromUtf8(tmp_.File("rec" + std::to_string(windows_.size()) + ".wav"));
-        recording_ = path;
-        EXPECT_EQ(w.StartRecordFile(path, 0, format), 1);
-        EXPECT_TRUE(Peer::OpenRecording(w, path));
+        Record(w, format);
         EXPECT_EQ(w.SetPositions(0, stop), 1);
         Peer::SetState(w, CMediaWnd::kStateRunning);
         return w;
+    }
+
+    // A new recording without a lead, reopened as a grab graph reopens it.
+    void Record(CMediaWnd& w, const WAVEFORMATEX& format = kStereo) {
+        const WString path = FromUtf8(tmp_.File("rec" + std::to_string(++files_) + ".wav"));
+        recording_ = path;
+        EXPECT_EQ(w.StartRecordFile(path, 0, format), 1);
+        EXPECT_TRUE(Peer::OpenRecording(w, path));
     }
 
     static void Feed(CMediaWnd& w, std::size_t bytes, std::uint8_t value = 0x11) {
@@ -203,21 +198,15 @@ protected:
         return ids;
     }
 
-    // A graph that plays a tone WAV of the given length into a PCM catcher.
-    ComPtr<IGraphBuilder> ToneGraph(double seconds) {
-        ComPtr<IGraphBuilder> graph;
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   graph.ReleaseAndGetVoidAddress()),
-                  S_OK);
-        HRESULT hr = S_OK;
-        auto* catcher = new CPcmCatcher(&hr);
-        ComPtr<IBaseFilter> filter;
-        catcher->NonDelegatingQueryInterface(IID_IBaseFilter, filter.ReleaseAndGetVoidAddress());
-        graph->AddFilter(filter.Get(), u"PCM catcher");
-        const std::string path = tmp_.File("tone" + std::to_string(++graphs_) + ".wav");
+    // The window's own file graph for a tone WAV of the given length, stopped.
+    IGraphBuilder* BuildFile(CMediaWnd& w, double seconds, CastRequest request = {}) {
+        const std::string path = tmp_.File("tone" + std::to_string(++files_) + ".wav");
         fixtures::WriteToneWav(path, 22050, 2, 16, seconds);
-        EXPECT_EQ(graph->RenderFile(FromUtf8(path).c_str(), nullptr), S_OK);
-        return graph;
+        request.playFile = 1;
+        request.SetFile(FromUtf8(path));
+        EXPECT_EQ(w.BuildCastGraph(request), 1);
+        EXPECT_EQ(w.State(), CMediaWnd::kStateStopped);
+        return w.Graph();
     }
 
     // The sample bytes of a closed recording.
@@ -236,6 +225,8 @@ protected:
     }
 
     TempDir tmp_;
+    casttest::CastPlugins plugins_{{"Feldspire", "Grisolde", "Hathermoor", "Marrowick", "Quillmere"}};
+    AlsaFileDevice alsa_{tmp_.Path().string()};
     std::string ini_;
     TestHost host_;
     TimerLog timers_;
@@ -246,7 +237,7 @@ protected:
     }};
     std::vector<std::unique_ptr<CMediaWnd>> windows_;
     WString recording_;  // the last recorder's file
-    int graphs_ = 0;
+    int files_ = 0;
 };
 
 // ---- the drain of a recording, tick by tick
@@ -447,9 +438,8 @@ TEST_F(MediaWndPlayTest, SetPositionsKeepsTheRangeWithinTheMedia) {
     };
     CMediaWnd& w = NewWindow(CMediaWnd::kPlayerMaster);
     EXPECT_EQ(w.SetPositions(0, 0), 0);  // nothing to seek
-    const ComPtr<IGraphBuilder> graph = ToneGraph(1.0);
-    Peer::SetGraph(w, graph.Get());
-    const ComPtr<IMediaSeeking> seeking = graph.As<IMediaSeeking>();
+    const ComPtr<IMediaSeeking> seeking = ComPtr<IGraphBuilder>(BuildFile(w, 1.0)).As<IMediaSeeking>();
+    ASSERT_TRUE(seeking);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.SetTargetPosition(-1);
@@ -516,9 +506,8 @@ TEST_F(MediaWndPlayTest, PlayPauseResumeStopAndSeekFollowTheStateTable) {
         {"stop", [](CMediaWnd& w) { w.StopPlay(); }, 1, false, State_Stopped, "K"},
     };
     CMediaWnd& w = NewWindow(CMediaWnd::kPlayerMaster);
-    const ComPtr<IGraphBuilder> graph = ToneGraph(2.0);
-    Peer::SetGraph(w, graph.Get());
-    ASSERT_EQ(w.State(), CMediaWnd::kStateStopped);
+    IGraphBuilder* graph = BuildFile(w, 2.0);
+    ASSERT_TRUE(graph);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.op);
         Feed(w, 1000);
@@ -526,7 +515,7 @@ TEST_F(MediaWndPlayTest, PlayPauseResumeStopAndSeekFollowTheStateTable) {
         r.act(w);
         EXPECT_EQ(w.State(), r.state);
         EXPECT_EQ(w.TimerRunning(), r.timer);
-        EXPECT_EQ(GraphState(graph.Get()), r.graph);
+        EXPECT_EQ(GraphState(graph), r.graph);
         EXPECT_EQ(timers_.events, r.timerEvents);
         EXPECT_EQ(w.RingBuffer().DataSize() == 0, r.emptiesRing);
         if (r.position >= 0) {
@@ -550,20 +539,19 @@ TEST_F(MediaWndPlayTest, PlayWithoutAGraphOrWithTheTimerOff) {
 
     host_.timerOff = true;
     CMediaWnd& w = NewWindow(CMediaWnd::kPlayerMaster);
-    const ComPtr<IGraphBuilder> graph = ToneGraph(1.0);
-    Peer::SetGraph(w, graph.Get());
+    IGraphBuilder* graph = BuildFile(w, 1.0);
+    ASSERT_TRUE(graph);
     w.PlayGraph(0, 0);
     EXPECT_EQ(w.State(), CMediaWnd::kStateRunning);
-    EXPECT_EQ(GraphState(graph.Get()), State_Running);
+    EXPECT_EQ(GraphState(graph), State_Running);
     EXPECT_FALSE(w.TimerRunning());
     EXPECT_EQ(timers_.starts, 0);
 }
 
 TEST_F(MediaWndPlayTest, StopPlayLeavesOnlyWholeBlocksInTheRecording) {
-    CMediaWnd& w = NewRecorder(CMediaWnd::kPlayerMaster, 60'000 * kMs);
-    const ComPtr<IGraphBuilder> graph = ToneGraph(2.0);
-    Peer::SetGraph(w, graph.Get());
-    Peer::SetState(w, CMediaWnd::kStateStopped);
+    CMediaWnd& w = NewWindow(CMediaWnd::kPlayerMaster);
+    ASSERT_TRUE(BuildFile(w, 2.0));
+    Record(w);
     w.PlayGraph(0, 60'000 * kMs);
     ASSERT_EQ(w.State(), CMediaWnd::kStateRunning);
     Feed(w, 2 * kBlock + kBlock / 2 + 3);
@@ -586,8 +574,7 @@ TEST_F(MediaWndPlayTest, CheckPlayEndReportsTheRecordingsStopOrTheNextGraphEvent
     EXPECT_EQ(recorder.CheckPlayEnd(), 1);
 
     CMediaWnd& player = NewWindow(CMediaWnd::kPlayerMaster);
-    const ComPtr<IGraphBuilder> graph = ToneGraph(0.3);
-    Peer::SetGraph(player, graph.Get());
+    ASSERT_TRUE(BuildFile(player, 0.3));
     player.PlayGraph(0, 0);
     EXPECT_TRUE(testwait::WaitUntil([&] { return player.CheckPlayEnd() == EC_COMPLETE; }));
     EXPECT_EQ(player.CheckPlayEnd(), -1);
@@ -597,8 +584,7 @@ TEST_F(MediaWndPlayTest, CheckPlayEndReportsTheRecordingsStopOrTheNextGraphEvent
 
 TEST_F(MediaWndPlayTest, FilePlayedWithVideoCaptureEndsFromTheTimer) {
     CastRequest plain;
-    plain.playFile = 1;
-    CastRequest withCapture = plain;
+    CastRequest withCapture;
     withCapture.captureVideo = 1;
     struct Case {
         const char* name;
@@ -614,8 +600,8 @@ TEST_F(MediaWndPlayTest, FilePlayedWithVideoCaptureEndsFromTheTimer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CMediaWnd& w = NewWindow(c.role);
-        const ComPtr<IGraphBuilder> graph = ToneGraph(1.0);
-        Peer::SetGraph(w, graph.Get(), c.request);
+        // No camera is bound: the file plays alone, the request still asks for capture.
+        ASSERT_TRUE(BuildFile(w, 1.0, c.request));
         w.PlayGraph(0, 200 * kMs);
         ASSERT_EQ(w.State(), CMediaWnd::kStateRunning);
         TakeMessages();
@@ -640,19 +626,29 @@ TEST_F(MediaWndPlayTest, FilePlayedWithVideoCaptureEndsFromTheTimer) {
 
 // ---- the real timer thread
 
-TEST_F(MediaWndPlayTest, TimerThreadDrainsWhileTheGrabWritesAndStopsCleanly) {
-    CMediaWnd& w = NewWindow(CMediaWnd::kPlayerMaster, [] { return std::make_unique<sound::ThreadPeriodicTimer>(); });
-    const WString path = FromUtf8(tmp_.File("threaded.wav"));
-    ASSERT_EQ(w.StartRecordFile(path, 0, kStereo), 1);
-    ASSERT_TRUE(Peer::OpenRecording(w, path));
-    const ComPtr<IGraphBuilder> graph = ToneGraph(2.0);
-    Peer::SetGraph(w, graph.Get());
-    w.PlayGraph(0, 600'000 * kMs);
-    ASSERT_TRUE(w.TimerRunning());
+TEST_F(MediaWndPlayTest, TimerThreadDrainsWhileTheGrabWritesThenStopsAndReleases) {
+    if (!InPrivateNetwork()) GTEST_SKIP() << "run inside scripts/netns-run.sh";
+    const sound::PeriodicTimerFactory threadTimer = [] { return std::make_unique<sound::ThreadPeriodicTimer>(); };
+    // A receive graph that grabs into the recording; no teacher sends, so the
+    // test writes the grab filter's bytes itself.
+    const auto build = [&](CMediaWnd& w, const WString& path) {
+        w.SetAudioFormat(11);
+        ASSERT_EQ(w.StartRecordFile(path, 0, media::MakePcmFormat(11)), 1);
+        w.SetRecordingPath(path);
+        CastRequest r;
+        r.recvAudio = r.sendAudio = r.grabAudio = 1;
+        r.audioPort = 7160;
+        ASSERT_EQ(w.BuildCastGraph(r), 1);
+        w.PlayGraph(0, 600'000 * kMs);
+        ASSERT_TRUE(w.TimerRunning());
+    };
+    const std::vector<std::uint8_t> chunk(1001, 0x33);  // unaligned writes
 
-    // Unaligned writes: the timer leaves the last part block in the ring.
-    const std::vector<std::uint8_t> chunk(1001, 0x33);
+    CMediaWnd& w = NewWindow(CMediaWnd::kPlayerMaster, threadTimer);
+    const WString path = FromUtf8(tmp_.File("threaded.wav"));
+    build(w, path);
     for (int i = 0; i < 50; ++i) ASSERT_EQ(w.RingBuffer().Write(chunk.data(), 1001), 1001u);
+    // The timer takes whole blocks and leaves the last part block in the ring.
     const std::int64_t drained = 50 * 1001 / kBlock * kBlock;
     bool ticked = false;
     EXPECT_TRUE(testwait::WaitUntil([&] {
@@ -661,18 +657,30 @@ TEST_F(MediaWndPlayTest, TimerThreadDrainsWhileTheGrabWritesAndStopsCleanly) {
     }));
     EXPECT_EQ(w.Position(), UnitsOf(drained));
 
-    // Stop while the grab still writes and the timer drains.
+    // Stopped while the grab still writes and the timer drains.
     for (int i = 0; i < 200; ++i) w.RingBuffer().Write(chunk.data(), 1001);
     w.StopPlay();
     EXPECT_FALSE(w.TimerRunning());
     EXPECT_EQ(w.RingBuffer().DataSize(), 0u);
-    const int recorded = Peer::RecordedBytes(w);
-    EXPECT_EQ(recorded % kBlock, 0);
-    Peer::SetGraph(w, nullptr);
-    Peer::CloseRecording(w);
-    const std::vector<std::uint8_t> data = RecordedData(path);
-    EXPECT_EQ(static_cast<int>(data.size()), recorded);
-    EXPECT_EQ(std::count(data.begin(), data.end(), 0x33), static_cast<std::ptrdiff_t>(data.size()));
+    EXPECT_EQ(Peer::RecordedBytes(w) % kBlock, 0);
+    w.ReleaseGraph();
+
+    // Released while the timer runs: the release kills it first.
+    CMediaWnd& v = NewWindow(CMediaWnd::kPlayerMaster, threadTimer);
+    const WString second = FromUtf8(tmp_.File("released.wav"));
+    build(v, second);
+    for (int i = 0; i < 200; ++i) v.RingBuffer().Write(chunk.data(), 1001);
+    EXPECT_TRUE(testwait::WaitUntil([&] { return Peer::RecordedBytes(v) > 0; }));
+    v.ReleaseGraph();
+    EXPECT_FALSE(v.TimerRunning());
+    EXPECT_EQ(v.State(), CMediaWnd::kStateNoGraph);
+
+    for (const WString& file : {path, second}) {
+        const std::vector<std::uint8_t> data = RecordedData(file);
+        EXPECT_GT(data.size(), 0u);
+        EXPECT_EQ(data.size() % kBlock, 0u);
+        EXPECT_EQ(std::count(data.begin(), data.end(), 0x33), static_cast<std::ptrdiff_t>(data.size()));
+    }
 }
 
 }  // namespace
