@@ -421,6 +421,24 @@ TEST_F(MediaWndPlayTest, StartRecordFileWritesTheLeadInWholeFrames) {
     EXPECT_EQ(w.StartRecordFile(FromUtf8(tmp_.File("missing/folder/rec.wav")), 100, kStereo), 0);
 }
 
+TEST_F(MediaWndPlayTest, RecordingFormatWithoutBlockAlignIsNeverSeekedNorDrained) {
+    CMediaWnd& w = NewWindow(CMediaWnd::kPlayerMaster);
+    WAVEFORMATEX noAlign = kStereo;
+    noAlign.nBlockAlign = 0;
+    const WString path = FromUtf8(tmp_.File("noalign.wav"));
+    EXPECT_EQ(w.StartRecordFile(path, 100, noAlign), 0);
+    ASSERT_TRUE(Peer::OpenRecording(w, path));
+    EXPECT_EQ(w.SetPositions(15 * kMs, 60'000 * kMs), 1);
+    Peer::SetState(w, CMediaWnd::kStateRunning);
+    TakeMessages();
+    Feed(w, 88'200);
+    w.OnPositionTick();
+    EXPECT_EQ(Peer::RecordedBytes(w), 0);
+    EXPECT_EQ(w.RingBuffer().DataSize(), 88'200u);
+    EXPECT_EQ(w.Position(), 15 * kMs);
+    EXPECT_TRUE(TakeMessages().empty());
+}
+
 // ---- SetPositions
 
 TEST_F(MediaWndPlayTest, SetPositionsKeepsTheRangeWithinTheMedia) {
