@@ -267,10 +267,11 @@ TEST_F(MediaWndPlayTest, TickDrainsWholeBlocksIntoTheRecording) {
     const std::vector<TickCase> cases = {
         {.name = "one block less one byte writes nothing, then whole blocks only",
          .steps = {{kBlock - 1, 0, 0, {}}, {1 + 2 * kBlock + 300, 3 * kBlock, UnitsOf(3 * kBlock), {tick}}}},
-        // 15 ms are 1323 bytes: the write stops at 1320, a whole frame.
+        // 15 ms are 1323 bytes: the write stops at 1320, a whole frame. The
+        // end is posted once a run, never queued twice.
         {.name = "continuous play off ends exactly at the stop",
          .stop = 15 * kMs,
-         .steps = {{88'200, 1320, 15 * kMs, {end}}, {0, 1320, 15 * kMs, {end}}}},
+         .steps = {{88'200, 1320, 15 * kMs, {end}}, {0, 1320, 15 * kMs, {}}}},
         {.name = "post at stop off keeps quiet at the stop",
          .stop = 15 * kMs,
          .postAtStop = false,
