@@ -172,6 +172,12 @@ public:
     IGraphBuilder* Graph() const { return m_pGraph.Get(); }
     CRingBuffer& RingBuffer() { return m_ringBuffer; }
     int Volume() const { return m_nVolume; }
+    // Audio capture: buffer count, PCM preset index and buffer length in ms.
+    void SetCaptureBuffers(int count, int preset, int bufferMs) {
+        m_nCaptureBufferCount = count;
+        m_nCapturePreset = preset;
+        m_nCaptureBufferMs = bufferMs;
+    }
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
