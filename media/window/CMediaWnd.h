@@ -167,6 +167,8 @@ public:
     void SetTypeBlocks(std::span<const std::uint8_t, kAudioBlockBytes> audio,
                        std::span<const std::uint8_t, kVideoBlockBytes> video);
     const WAVEFORMATEX& RecordFormat() const { return m_recordFormat; }
+    // The waveform view exists from Init on, unless its parent took it.
+    bool HasWaveView() const { return m_pWaveView != nullptr; }
     CWaveShowCtrl& WaveView() { return *m_pWaveView; }
     const CWaveShowCtrl& WaveView() const { return *m_pWaveView; }
     IGraphBuilder* Graph() const { return m_pGraph.Get(); }

@@ -159,16 +159,19 @@ void CMediaWindowService::SetWaveState(const classroom::WavePlayStateBytes& stat
 }
 
 std::span<const std::uint8_t> CMediaWindowService::EnvelopeBytes() const {
-    envelope_ = window_.WaveView().EnvelopeBytes();
+    if (window_.HasWaveView())
+        envelope_ = window_.WaveView().EnvelopeBytes();
+    else
+        envelope_.clear();
     return envelope_;
 }
 
 bool CMediaWindowService::WriteEnvelope(std::uint32_t offset, std::span<const std::uint8_t> bytes) {
-    return window_.WaveView().WriteEnvelope(offset, bytes);
+    return window_.HasWaveView() && window_.WaveView().WriteEnvelope(offset, bytes);
 }
 
 void CMediaWindowService::LoadWaveLayout() {
-    if (skin_ != nullptr) window_.WaveView().LoadSkin();
+    if (skin_ != nullptr && window_.HasWaveView()) window_.WaveView().LoadSkin();
 }
 
 // ---------------------------------------------------------------- host
@@ -207,7 +210,7 @@ void CMediaWindowService::PostWaveMessage(unsigned message) {
 
 // The view asks while it draws: the players stop once the drawing is over.
 void CMediaWindowService::OnStop() {
-    if (controller_ == nullptr) return;
+    if (controller_ == nullptr || !window_.HasWaveView()) return;
     CLangMachine* controller = controller_;
     QTimer::singleShot(0, &window_.WaveView(), [controller] { controller->OnStop(); });
 }
