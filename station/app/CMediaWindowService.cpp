@@ -2,7 +2,6 @@
 
 #include <QTimer>
 
-#include "platform/base/Bytes.h"
 #include "platform/base/DebugLog.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/widgets/QtText.h"
@@ -21,11 +20,8 @@
 
 namespace {
 
-constexpr std::size_t kPositionOffset = 64;  // the position in the play state record
 constexpr int kSyncTextField = 1077;
 constexpr int kQuestionField = 1079;
-
-QColor FromColorRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 }  // namespace
 
@@ -34,17 +30,6 @@ CMediaWindowService::CMediaWindowService(std::string iniPath, CCaptureDevices* d
     : window_(std::move(iniPath), devices, std::move(timerFactory)) {}
 
 CMediaWindowService::~CMediaWindowService() = default;
-
-void CMediaWindowService::WritePlayState(const waveform::WavePlayState& state, std::int64_t position,
-                                         classroom::WavePlayStateBytes& out) {
-    out.fill(0);
-    state.WriteTo(std::span<std::uint8_t, waveform::kWavePlayStateSize>(out));
-    StoreU64(out.data() + kPositionOffset, static_cast<std::uint64_t>(position));
-}
-
-std::int64_t CMediaWindowService::PlayStatePosition(const classroom::WavePlayStateBytes& bytes) {
-    return static_cast<std::int64_t>(LoadU64(bytes.data() + kPositionOffset));
-}
 
 WAVEFORMATEX CMediaWindowService::ToWaveFormat(const classroom::WaveFormatEx& format) {
     WAVEFORMATEX w;
@@ -144,7 +129,8 @@ void CMediaWindowService::StartRecordFile(WStringView path, float leadMs, const 
 void CMediaWindowService::GetPlayInfo(classroom::WavePlayStateBytes& state) {
     waveform::WavePlayState info;
     window_.GetPlayInfo(info);
-    WritePlayState(info, window_.Position(), state);
+    state.fill(0);
+    info.WriteTo(state);
 }
 
 void CMediaWindowService::SetWaveState(const classroom::WavePlayStateBytes& state) {
@@ -154,7 +140,7 @@ void CMediaWindowService::SetWaveState(const classroom::WavePlayStateBytes& stat
         return;
     }
     // The teacher's position is as far as the master may play ahead.
-    if (window_.PlayerRole() == CMediaWnd::kPlayerMaster) window_.SetTargetPosition(PlayStatePosition(state));
+    if (window_.PlayerRole() == CMediaWnd::kPlayerMaster) window_.SetTargetPosition(info->position);
     window_.SetWaveState(*info);
 }
 
@@ -294,11 +280,11 @@ bool CMediaWindowService::WaveArea(const QString& name, QRect& windowRect, QImag
 
 WaveColors CMediaWindowService::Colors() const {
     WaveColors colors;
-    colors.waveform = FromColorRef(g_SkinColors.Waveform);
-    colors.markSeparator = FromColorRef(g_SkinColors.BookMarkSeperator);
-    colors.markNumber = FromColorRef(g_SkinColors.BookMarkNumber);
-    colors.caret = FromColorRef(g_SkinColors.Caret);
-    colors.muteTick = FromColorRef(g_SkinColors.MarkSeperatorRgn);
+    colors.waveform = ToQColor(g_SkinColors.Waveform);
+    colors.markSeparator = ToQColor(g_SkinColors.BookMarkSeperator);
+    colors.markNumber = ToQColor(g_SkinColors.BookMarkNumber);
+    colors.caret = ToQColor(g_SkinColors.Caret);
+    colors.muteTick = ToQColor(g_SkinColors.MarkSeperatorRgn);
     return colors;
 }
 

@@ -37,11 +37,7 @@ public:
     const CMediaWnd& Window() const { return window_; }
     const WString& Caption() const { return caption_; }
 
-    // The interface's play state and recording format in the window's terms.
-    // The play state record carries the position (100-ns units) in bytes 64 to 71.
-    static void WritePlayState(const waveform::WavePlayState& state, std::int64_t position,
-                               classroom::WavePlayStateBytes& out);
-    static std::int64_t PlayStatePosition(const classroom::WavePlayStateBytes& bytes);
+    // The interface's recording format in the window's terms.
     static WAVEFORMATEX ToWaveFormat(const classroom::WaveFormatEx& format);
 
     // ---- IMediaWindowLife
@@ -86,7 +82,8 @@ public:
 
     // ---- IWaveformView
     void GetPlayInfo(classroom::WavePlayStateBytes& state) override;
-    // A record with a field out of range changes nothing.
+    // A record with a field out of range changes nothing; the master also
+    // takes the record's position as its target position.
     void SetWaveState(const classroom::WavePlayStateBytes& state) override;
     std::vector<float> GetMarks() const override { return window_.GetMarks(); }
     void SetMarks(std::span<const float> marks) override { window_.SetMarks(marks); }

@@ -1,6 +1,6 @@
-// The media window as the controller's service: the recording format and
-// the play state in the window's terms (the position travelling in the
-// record, a refused record changing nothing), the request the builder may
+// The media window as the controller's service: the recording format in
+// the window's terms, the teacher's play state (its position the master's
+// target, a refused record changing nothing), the request the builder may
 // change kept by the window, and the controller values the position timer
 // reads (the continue flag, the slave's master).
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "station/app/CMediaWindowService.h"
 #include "station/app/ProgramServices.h"
 #include "station/controller/CLangMachine.h"
+#include "station/controller/PlayStateFields.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -27,32 +28,6 @@ TEST(MediaWindowServiceMapping, RecordingFormatFieldsLandInTheirPlaces) {
     EXPECT_EQ(out.nBlockAlign, 6);
     EXPECT_EQ(out.wBitsPerSample, 24);
     EXPECT_EQ(out.cbSize, 7);
-}
-
-TEST(MediaWindowServiceMapping, PlayStateRecordCarriesTheFieldsAndThePosition) {
-    waveform::WavePlayState state;
-    state.currentMark = 2;
-    state.lastMark = 5;
-    state.lengthMs = 6000;
-    state.caret = 1500;
-    state.lead = 40;
-    for (const std::int64_t position : {std::int64_t{0}, std::int64_t{15'000'000}, std::int64_t{0x1'2345'6789},
-                                        std::int64_t{-1}}) {
-        SCOPED_TRACE(position);
-        classroom::WavePlayStateBytes bytes;
-        bytes.fill(0xAB);
-        CMediaWindowService::WritePlayState(state, position, bytes);
-        EXPECT_EQ(CMediaWindowService::PlayStatePosition(bytes), position);
-        EXPECT_EQ(LoadU64(bytes.data() + 64), static_cast<std::uint64_t>(position));
-        EXPECT_EQ(LoadU32(bytes.data() + 60), 0u);  // unused, zero
-        const auto back = waveform::WavePlayState::ReadFrom(bytes);
-        ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(back->currentMark, 2);
-        EXPECT_EQ(back->lastMark, 5);
-        EXPECT_EQ(back->lengthMs, 6000.0f);
-        EXPECT_EQ(back->caret, 1500.0f);
-        EXPECT_EQ(back->lead, 40);
-    }
 }
 
 // A controller of its own (no class-room sockets) owning two real media windows.
@@ -89,6 +64,39 @@ TEST_F(MediaWindowService, TheTimerReadsTheControllersContinueFlagAndTheSlaveIts
     EXPECT_TRUE(Slave().ContinuePlay());
     machine_->LessonCtrl().SetClassState(ClassState::Paused);
     EXPECT_EQ(Master().ClassState(), 102);
+}
+
+classroom::WavePlayStateBytes Record(const waveform::WavePlayState& state) {
+    classroom::WavePlayStateBytes bytes{};
+    state.WriteTo(bytes);
+    return bytes;
+}
+
+TEST_F(MediaWindowService, TheTeachersPlayStateReachesTheViewAndTheMastersTargetOnly) {
+    InitBoth();
+    waveform::WavePlayState state;
+    state.currentMark = 1;
+    state.lastMark = 1;
+    state.caret = 1500;
+    state.lengthMs = 6000;
+    state.position = 15'000'000;
+    Master().SetWaveState(Record(state));
+    Slave().SetWaveState(Record(state));
+    EXPECT_EQ(Master().Window().TargetPosition(), 15'000'000);
+    EXPECT_EQ(Slave().Window().TargetPosition(), 0);
+    classroom::WavePlayStateBytes shown{};
+    Master().GetPlayInfo(shown);
+    EXPECT_EQ(playstate::CursorMs(shown), 1500.0f);
+
+    // A record out of range (no samples per pixel) changes neither.
+    waveform::WavePlayState bad = state;
+    bad.samplesPerPixel = 0;
+    bad.caret = 3000;
+    bad.position = 30'000'000;
+    Master().SetWaveState(Record(bad));
+    EXPECT_EQ(Master().Window().TargetPosition(), 15'000'000);
+    Master().GetPlayInfo(shown);
+    EXPECT_EQ(playstate::CursorMs(shown), 1500.0f);
 }
 
 // Without the controller as owner the window reads the idle values.

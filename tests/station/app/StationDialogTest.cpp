@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -18,16 +19,24 @@
 
 #include "../lesson/WireCapture.h"
 #include "StationFixtures.h"
+#include "platform/base/DynamicLibrary.h"
 #include "platform/base/Module.h"
+#include "platform/com/PluginEntry.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/ini/Profile.h"
 #include "platform/win/ProcessWindows.h"
 #include "platform/win/ScriptedMessageBoxes.h"
+#include "station/app/CMediaWindowService.h"
 #include "station/app/CStationDlg.h"
+#include "station/app/MediaFramework.h"
 #include "station/protocol/ClassPacket.h"
 #include "station/protocol/CommandPackets.h"
 #include "station/protocol/ItemPackets.h"
+#include "support/MediaFixtures.h"
 #include "support/NetHosts.h"
 #include "support/TempDir.h"
+#include "tests/platform/com/ScopedRegistry.h"
+#include "ui/colors/SkinColors.h"
 #include "ui/skin/SkinPanel.h"
 
 namespace {
@@ -296,6 +305,57 @@ TEST_F(StationDialog, OnlyARealEndOfTheSessionEndsTheStation) {
     EXPECT_TRUE(logout);
     dlg.DestroyWindow();
     EXPECT_EQ(MyWnd(), u"");
+}
+
+// A tone file opened in the master media window: the teacher window shows
+// its waveform (the screenshot goes to the artifacts) and the master's view
+// holds the file's envelope.
+TEST_F(StationDialog, TheMasterWindowShowsTheWaveformOfAnOpenedFile) {
+    ScopedRegistry registry;
+    InstallMediaFramework();
+    {
+        DynamicLibrary envelopeWriter;
+        ASSERT_TRUE(envelopeWriter.Load(BuiltProgramFolder() + "Ondrilla.so")) << envelopeWriter.Error();
+        auto reg = envelopeWriter.ResolveAs<PFN_DllRegisterServer>("DllRegisterServer");
+        ASSERT_TRUE(reg && reg() == S_OK);
+    }
+    CStationDlg& dlg = Open();
+    auto* master = dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Master());
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Slave()), nullptr);
+
+    // Six seconds of tone: six hundred envelope bytes, all of them sound.
+    const std::string tone = fixtures::WriteToneWav(scratch_.File("tone.wav"), 22050, 2, 16, 6.0);
+    ASSERT_TRUE(master->OpenMediaFile(FromUtf8(tone), 6000, false));
+    EXPECT_TRUE(master->IsOpen());
+    const std::span<const std::uint8_t> envelope = master->EnvelopeBytes();
+    ASSERT_GE(envelope.size(), 590u);
+    EXPECT_GE(std::count_if(envelope.begin(), envelope.begin() + 590, [](std::uint8_t b) { return b > 0; }), 580);
+
+    // The view sits on the skin's master area and paints the envelope in the
+    // waveform colour far beyond its centre line.
+    ASSERT_TRUE(master->Window().HasWaveView());
+    const CWaveShowCtrl& view = master->Window().WaveView();
+    QRect area;
+    QImage background;
+    ASSERT_TRUE(master->WaveArea(QStringLiteral("WaveShowMaster"), area, background));
+    EXPECT_EQ(view.geometry(), area);
+    EXPECT_TRUE(view.isVisible());
+    PumpFor(std::chrono::milliseconds(200));
+    const QImage shot = dlg.grab().toImage();
+    // The scheme's colour (0x00BBGGRR) as a pixel.
+    const QRgb wave = ToPixel(g_SkinColors.Waveform);
+    int painted = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) painted += (shot.pixel(x, y) | 0xFF000000) == wave ? 1 : 0;
+    EXPECT_GT(painted, area.width() * 10) << "waveform pixels in the master area";
+    if (const std::string folder = ArtifactFolder(); !folder.empty()) {
+        EXPECT_TRUE(shot.save(QString::fromStdString(folder + "teacher-window-waveform.png")));
+        EXPECT_TRUE(view.Frame().scaled(view.width() * 2, view.height() * 2)
+                        .save(QString::fromStdString(folder + "teacher-master-waveform.png")));
+    }
+    dialog_.reset();
+    RemoveMediaFramework();
 }
 
 }  // namespace
