@@ -83,17 +83,15 @@ void CMediaWindowService::SetAudioBuffers(int count, int pcmPreset, int bufferMs
     window_.SetCaptureBuffers(count, pcmPreset, bufferMs);
 }
 
-// The window keeps the request as built: the builder clears the sender bytes
-// it could not serve.
-void CMediaWindowService::BuildCastGraph(const CastRequest& request) {
-    CastRequest copy = request;
-    const HRESULT hr = window_.BuildCastGraph(copy);
+// The window keeps a copy of the request as built (GetCastRequest).
+void CMediaWindowService::BuildCastGraph(CastRequest& request) {
+    const HRESULT hr = window_.BuildCastGraph(request);
     if (hr != 1) DebugLogf("media", "player %d: graph not built (0x%08x)", window_.PlayerRole(), static_cast<unsigned>(hr));
 }
 
-void CMediaWindowService::ProbeCastFormats(const CastRequest& request) {
-    CastRequest copy = request;
-    window_.ProbeCastFormats(copy);
+void CMediaWindowService::ProbeCastFormats(CastRequest& request) {
+    const HRESULT hr = window_.ProbeCastFormats(request);
+    if (hr != 1) DebugLogf("media", "player %d: formats not probed (0x%08x)", window_.PlayerRole(), static_cast<unsigned>(hr));
 }
 
 std::array<std::uint8_t, kAudioTypeBlockSize> CMediaWindowService::AudioTypeBlock() const {

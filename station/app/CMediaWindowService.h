@@ -58,8 +58,8 @@ public:
     // The window knows by itself whether it holds a graph.
     void SetGraphBuilt(bool) override {}
     void SetPostStop(bool on) override { window_.SetPostAtStop(on); }
-    void BuildCastGraph(const CastRequest& request) override;
-    void ProbeCastFormats(const CastRequest& request) override;
+    void BuildCastGraph(CastRequest& request) override;
+    void ProbeCastFormats(CastRequest& request) override;
     const CastRequest& GetCastRequest() const override { return window_.GetCastRequest(); }
     void ClearCastRequest() override { window_.ClearCastRequest(); }
     std::array<std::uint8_t, kAudioTypeBlockSize> AudioTypeBlock() const override;
