@@ -307,7 +307,29 @@ TEST_F(StationDialog, OnlyARealEndOfTheSessionEndsTheStation) {
     EXPECT_EQ(MyWnd(), u"");
 }
 
-// A tone file opened in the master media window: the teacher window shows
+// A WAV file of PCM (the plain 44-byte header).
+std::string WavImage(const std::vector<std::uint8_t>& pcm, int rate, int channels, int bits) {
+    std::string image = "RIFF....WAVEfmt ";
+    auto put = [&image](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) image.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const int align = channels * bits / 8;
+    put(16, 4);
+    put(1, 2);
+    put(static_cast<std::uint32_t>(channels), 2);
+    put(static_cast<std::uint32_t>(rate), 4);
+    put(static_cast<std::uint32_t>(rate * align), 4);
+    put(static_cast<std::uint32_t>(align), 2);
+    put(static_cast<std::uint32_t>(bits), 2);
+    image += "data";
+    put(static_cast<std::uint32_t>(pcm.size()), 4);
+    image.append(pcm.begin(), pcm.end());
+    const auto riff = static_cast<std::uint32_t>(image.size() - 8);
+    for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<char>(riff >> (8 * i));
+    return image;
+}
+
+// A lesson file opened in the master media window: the teacher window shows
 // its waveform (the screenshot goes to the artifacts) and the master's view
 // holds the file's envelope.
 TEST_F(StationDialog, TheMasterWindowShowsTheWaveformOfAnOpenedFile) {
@@ -324,16 +346,26 @@ TEST_F(StationDialog, TheMasterWindowShowsTheWaveformOfAnOpenedFile) {
     ASSERT_NE(master, nullptr);
     ASSERT_NE(dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Slave()), nullptr);
 
-    // Six seconds of tone: six hundred envelope bytes, all of them sound.
-    const std::string tone = fixtures::WriteToneWav(scratch_.File("tone.wav"), 22050, 2, 16, 6.0);
-    ASSERT_TRUE(master->OpenMediaFile(FromUtf8(tone), 6000, false));
+    // Two seconds of loud tone, one of silence, two of soft tone: an
+    // envelope byte per 10 ms.
+    const int rate = 22050;
+    std::vector<std::uint8_t> pcm = fixtures::TonePcm(rate, 2, 16, 2.0, {.amplitude = 0.8});
+    pcm.resize(pcm.size() + static_cast<std::size_t>(rate) * 4, 0);
+    const std::vector<std::uint8_t> soft = fixtures::TonePcm(rate, 2, 16, 2.0, {.amplitude = 0.2});
+    pcm.insert(pcm.end(), soft.begin(), soft.end());
+    const std::string file = scratch_.File("lesson.wav");
+    WriteFile(file, WavImage(pcm, rate, 2, 16));
+    ASSERT_TRUE(master->OpenMediaFile(FromUtf8(file), 5000, false));
     EXPECT_TRUE(master->IsOpen());
     const std::span<const std::uint8_t> envelope = master->EnvelopeBytes();
-    ASSERT_GE(envelope.size(), 590u);
-    EXPECT_GE(std::count_if(envelope.begin(), envelope.begin() + 590, [](std::uint8_t b) { return b > 0; }), 580);
+    ASSERT_GE(envelope.size(), 490u);
+    EXPECT_GT(envelope[100], envelope[400]);
+    EXPECT_GT(envelope[400], 0);
+    EXPECT_EQ(envelope[250], 0);
 
     // The view sits on the skin's master area and paints the envelope in the
-    // waveform colour far beyond its centre line.
+    // waveform colour: tall columns for the loud tone, short ones for the
+    // soft, the bare centre line for the silence (30 ms a pixel).
     ASSERT_TRUE(master->Window().HasWaveView());
     const CWaveShowCtrl& view = master->Window().WaveView();
     QRect area;
@@ -341,14 +373,21 @@ TEST_F(StationDialog, TheMasterWindowShowsTheWaveformOfAnOpenedFile) {
     ASSERT_TRUE(master->WaveArea(QStringLiteral("WaveShowMaster"), area, background));
     EXPECT_EQ(view.geometry(), area);
     EXPECT_TRUE(view.isVisible());
+    ASSERT_EQ(view.SamplesPerPixel(), 3);
     PumpFor(std::chrono::milliseconds(200));
     const QImage shot = dlg.grab().toImage();
     // The scheme's colour (0x00BBGGRR) as a pixel.
     const QRgb wave = ToPixel(g_SkinColors.Waveform);
-    int painted = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) painted += (shot.pixel(x, y) | 0xFF000000) == wave ? 1 : 0;
-    EXPECT_GT(painted, area.width() * 10) << "waveform pixels in the master area";
+    auto column = [&](int msAt) {
+        const int x = area.left() + msAt / 30;
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) n += (shot.pixel(x, y) | 0xFF000000) == wave ? 1 : 0;
+        return n;
+    };
+    const int loud = column(1000), silent = column(2500), quiet = column(4000);
+    EXPECT_EQ(silent, 1) << "the centre line only";
+    EXPECT_GT(quiet, 4);
+    EXPECT_GT(loud, 2 * quiet);
     if (const std::string folder = ArtifactFolder(); !folder.empty()) {
         EXPECT_TRUE(shot.save(QString::fromStdString(folder + "teacher-window-waveform.png")));
         EXPECT_TRUE(view.Frame().scaled(view.width() * 2, view.height() * 2)
