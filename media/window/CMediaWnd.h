@@ -191,6 +191,8 @@ private:
     HRESULT BuildReceiveGraph(CastRequest& request);
     HRESULT BuildCaptureGraph(CastRequest& request);
     HRESULT SetUpVideoWindow();
+    HRESULT RenderReencodedFile();
+    HRESULT QueryRenderingInterfaces();
     // CMediaWnd.cpp
     // The handle under which Init registers the video parent as a video owner.
     OAHWND VideoParentHandle() const;
