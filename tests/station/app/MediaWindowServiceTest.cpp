@@ -1,17 +1,22 @@
 // The media window as the controller's service: the recording format in
 // the window's terms, the teacher's play state (its position the master's
-// target, a refused record changing nothing), the request the builder may
-// change kept by the window, and the controller values the position timer
+// target, a refused record changing nothing), the caller's request losing
+// the streams that cannot be sent, and the controller values the position timer
 // reads (the continue flag, the slave's master).
 #include <gtest/gtest.h>
 
 #include "StationFixtures.h"
-#include "platform/base/Bytes.h"
+#include "filters/cast/CastTestSupport.h"
+#include "platform/media/MediaPlatform.h"
+#include "platform/sound/SoundDevices.h"
+#include "support/AlsaFileDevice.h"
+#include "support/MediaFixtures.h"
 #include "platform/base/Module.h"
 #include "station/app/CMediaWindowService.h"
 #include "station/app/ProgramServices.h"
 #include "station/controller/CLangMachine.h"
 #include "station/controller/PlayStateFields.h"
+#include "support/NetHosts.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -97,6 +102,41 @@ TEST_F(MediaWindowService, TheTeachersPlayStateReachesTheViewAndTheMastersTarget
     EXPECT_EQ(Master().Window().TargetPosition(), 15'000'000);
     Master().GetPlayInfo(shown);
     EXPECT_EQ(playstate::CursorMs(shown), 1500.0f);
+}
+
+// The graph building changes the caller's request: a stream it cannot send
+// is cleared there (the step record the teacher sends on), and a built
+// window keeps the request as built.
+TEST_F(MediaWindowService, TheCallersRequestLosesTheStreamsThatCannotBeSent) {
+    casttest::CastPlugins plugins({"Feldspire", "Grisolde", "Marrowick", "Quillmere"});
+    ASSERT_TRUE(plugins.Ok()) << plugins.Error();
+    media::RegisterMediaPlatform();
+    sound::RegisterSoundDevices();
+    AlsaFileDevice alsa(program_.Str());
+    InitBoth();
+
+    // A WAV has no video to send.
+    CastRequest request;
+    request.playFile = 1;
+    request.sendAudio = 1;
+    request.sendVideo = 1;
+    request.audioPort = 7100;
+    request.videoPort = 7200;
+    request.SetFile(FromUtf8(fixtures::WriteToneWav(program_.File("tone.wav"), 22050, 2, 16, 1.0)));
+    CastRequest probed = request;
+    Master().ProbeCastFormats(probed);
+    EXPECT_EQ(probed.sendAudio, 1);
+    EXPECT_EQ(probed.sendVideo, 0);
+    EXPECT_EQ(Master().Window().Graph(), nullptr);
+
+    if (!InPrivateNetns()) GTEST_SKIP() << "the built graph sends: needs the private network namespace";
+    CastRequest built = request;
+    Master().BuildCastGraph(built);
+    EXPECT_TRUE(Master().IsOpen());
+    EXPECT_EQ(built.sendVideo, 0);
+    EXPECT_EQ(Master().GetCastRequest(), built);
+    Master().ReleaseGraph();
+    EXPECT_FALSE(Master().IsOpen());
 }
 
 // Without the controller as owner the window reads the idle values.
