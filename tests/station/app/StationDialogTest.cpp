@@ -397,4 +397,28 @@ TEST_F(StationDialog, TheMasterWindowShowsTheWaveformOfAnOpenedFile) {
     RemoveMediaFramework();
 }
 
+// A skin change moves both waveform views to the areas of the new skin (an
+// area's size is its picture's).
+TEST_F(StationDialog, ASkinChangeMovesTheWaveformViewsToTheirNewAreas) {
+    CStationDlg& dlg = Open();
+    auto* master = dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Master());
+    auto* slave = dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Slave());
+    ASSERT_TRUE(master != nullptr && slave != nullptr);
+    ASSERT_TRUE(master->Window().HasWaveView() && slave->Window().HasWaveView());
+    EXPECT_EQ(master->Window().WaveView().geometry(), QRect(153, 106, 296, 71));
+    EXPECT_EQ(slave->Window().WaveView().geometry(), QRect(153, 245, 296, 71));
+
+    const std::string skinIni = dlg.LangMachine().SkinPanel()->IniPath();
+    const int count = ini::ReadInt(skinIni, u"Main", u"ControlNums", 0);
+    for (int i = 0; i < count; ++i) {
+        const WString section = FormatW("Control_%d", i);
+        const WString name = ini::ReadString(skinIni, section, u"ControlName", u"", 64);
+        if (name == u"WaveShowMaster") ini::WriteString(skinIni, section, u"WindowRect", u"160 110 456 181");
+        if (name == u"WaveShowSlave") ini::WriteString(skinIni, section, u"WindowRect", u"150 260 446 331");
+    }
+    dlg.LangMachine().ChangeSkin(u"default");
+    EXPECT_EQ(master->Window().WaveView().geometry(), QRect(160, 110, 296, 71));
+    EXPECT_EQ(slave->Window().WaveView().geometry(), QRect(150, 260, 296, 71));
+}
+
 }  // namespace
