@@ -2,22 +2,26 @@
 // the window's terms, the teacher's play state (its position the master's
 // target, a refused record changing nothing), the caller's request losing
 // the streams that cannot be sent, and the controller values the position timer
-// reads (the continue flag, the slave's master).
+// reads (the continue flag, also while a slave records, and the slave's master).
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "StationFixtures.h"
 #include "filters/cast/CastTestSupport.h"
-#include "platform/media/MediaPlatform.h"
-#include "platform/sound/SoundDevices.h"
+#include "media/devices/CCaptureDevices.h"
 #include "support/AlsaFileDevice.h"
 #include "support/MediaFixtures.h"
 #include "platform/base/Module.h"
 #include "station/app/CMediaWindowService.h"
+#include "station/app/MediaFramework.h"
 #include "station/app/ProgramServices.h"
 #include "station/controller/CLangMachine.h"
+#include "station/controller/MediaFlags.h"
 #include "station/controller/PlayStateFields.h"
 #include "support/NetHosts.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -45,10 +49,21 @@ protected:
     }
     void TearDown() override {
         machine_.reset();
+        devices_.reset();
+        alsa_.reset();
+        if (plugins_) RemoveMediaFramework();
+        plugins_.reset();
         OverrideProgramFolder("");
     }
     CMediaWindowService& Master() { return dynamic_cast<CMediaWindowService&>(*machine_->Master()); }
     CMediaWindowService& Slave() { return dynamic_cast<CMediaWindowService&>(*machine_->Slave()); }
+    // The plug-ins, the program's media framework and ALSA's file devices.
+    void UseMedia() {
+        plugins_.emplace(std::initializer_list<const char*>{"Feldspire", "Grisolde", "Marrowick", "Quillmere"});
+        ASSERT_TRUE(plugins_->Ok()) << plugins_->Error();
+        InstallMediaFramework();
+        alsa_.emplace(program_.Str());
+    }
     void InitBoth() {
         Master().Init(Role::Teacher, CMediaWnd::kPlayerMaster, nullptr, machine_.get(), 1, nullptr);
         Slave().Init(Role::Teacher, CMediaWnd::kPlayerSlave, nullptr, machine_.get(), 1, nullptr);
@@ -56,6 +71,9 @@ protected:
 
     TempDir runtime_;
     TempDir program_;
+    std::optional<casttest::CastPlugins> plugins_;
+    std::optional<AlsaFileDevice> alsa_;
+    std::optional<CCaptureDevices> devices_;  // outlives the controller
     std::unique_ptr<CLangMachine> machine_;
 };
 
@@ -108,11 +126,7 @@ TEST_F(MediaWindowService, TheTeachersPlayStateReachesTheViewAndTheMastersTarget
 // is cleared there (the step record the teacher sends on), and a built
 // window keeps the request as built.
 TEST_F(MediaWindowService, TheCallersRequestLosesTheStreamsThatCannotBeSent) {
-    casttest::CastPlugins plugins({"Feldspire", "Grisolde", "Marrowick", "Quillmere"});
-    ASSERT_TRUE(plugins.Ok()) << plugins.Error();
-    media::RegisterMediaPlatform();
-    sound::RegisterSoundDevices();
-    AlsaFileDevice alsa(program_.Str());
+    UseMedia();
     InitBoth();
 
     // A WAV has no video to send.
@@ -137,6 +151,43 @@ TEST_F(MediaWindowService, TheCallersRequestLosesTheStreamsThatCannotBeSent) {
     EXPECT_EQ(Master().GetCastRequest(), built);
     Master().ReleaseGraph();
     EXPECT_FALSE(Master().IsOpen());
+}
+
+// A slave recording the microphone: the graph building tells the controller
+// of the live recording, and the position timer reads the continue flag and
+// the master on its own thread while the user switches the flag.
+TEST_F(MediaWindowService, ARecordingSlavesTimerReadsTheControllerWhileTheFlagIsSwitched) {
+    if (!InPrivateNetns()) GTEST_SKIP() << "needs the private network namespace (scripts/netns-run.sh)";
+    UseMedia();
+    alsa_->SetCaptureData(fixtures::TonePcm(22050, 2, 16, 4.0));
+    devices_.emplace(program_.File("devices.ini"));
+    devices_->EnumDevices();
+    ASSERT_FALSE(devices_->m_AudioInputNames.empty());
+    machine_ = std::make_unique<CLangMachine>(nullptr, MediaStationServices(program_.File("dll.ini"), &*devices_));
+    InitBoth();
+    g_bLiveRecording = false;
+
+    const WString track = FromUtf8(program_.File("StudentTrack.wav"));
+    Slave().SetTrackPath(track);
+    Slave().StartRecordFile(track, 0, {.formatTag = 1, .channels = 2, .samplesPerSec = 22050, .avgBytesPerSec = 88200,
+                                       .blockAlign = 4, .bitsPerSample = 16});
+    CastRequest request;
+    request.captureAudio = 1;
+    request.grabAudio = 1;
+    Slave().BuildCastGraph(request);
+    ASSERT_NE(Slave().Window().Graph(), nullptr);
+    EXPECT_TRUE(g_bLiveRecording);
+    Slave().PlayGraph(0, 20'000'000);
+    int switches = 0;
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        machine_->LessonCtrl().m_bContinuePlay = ++switches % 2 == 1;
+        return Slave().Window().Position() > 5'000'000;
+    }));
+    Slave().StopPlay();
+    Slave().ReleaseGraph();
+    devices_->ReleaseMonikers();
+    devices_->ResetAudioCaptureFilter();
+    devices_->ResetVideoCaptureFilter();
 }
 
 // Without the controller as owner the window reads the idle values.
