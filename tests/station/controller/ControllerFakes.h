@@ -72,7 +72,10 @@ public:
         cast = request;
         Log("BuildCastGraph");
     }
-    void ProbeCastFormats(CastRequest&) override { Log("ProbeCastFormats"); }
+    void ProbeCastFormats(CastRequest& request) override {
+        if (noVideoSender) request.sendVideo = 0;
+        Log("ProbeCastFormats");
+    }
     const CastRequest& GetCastRequest() const override { return cast; }
     void ClearCastRequest() override { cast = {}; }
     std::array<std::uint8_t, kAudioTypeBlockSize> AudioTypeBlock() const override { return audioType; }
@@ -132,6 +135,7 @@ public:
     bool postStop = false;
     bool receivedWave = false;
     bool atEnd = false;
+    bool noVideoSender = false;  // the probe clears the request's video byte
     bool receiverActive = false;
     bool audioSend = false;
     int volume = 0;
