@@ -759,16 +759,22 @@ HRESULT CMediaWnd::SetAudioCaptureFormat() {
 void CMediaWnd::ReleaseGraph() {
     if (m_bReleasing) return;
     m_bReleasing = true;
-    m_llStart.store(0);
-    m_llStop.store(0);
-    m_llTarget.store(0);
-    m_llPosition.store(0);
+    const auto zeroPositions = [this] {
+        m_llStart.store(0);
+        m_llStop.store(0);
+        m_llTarget.store(0);
+        m_llPosition.store(0);
+    };
     if (!m_pGraph) {
+        zeroPositions();
         m_bReleasing = false;
         return;
     }
 
+    // The timer is gone before the positions are zeroed: a running tick
+    // could otherwise write its position back.
     StopPlay();
+    zeroPositions();
     // Stopped here too: a receive or capture graph may run without play control.
     if (m_pMediaControl) m_pMediaControl->Stop();
     if (m_pGrab) m_pGrab->SetSink(nullptr);
@@ -821,7 +827,9 @@ void CMediaWnd::ReleaseGraph() {
     m_bRendererSilenced = false;
 
     m_nState.store(kStateNoGraph);
-    if (m_bFullScreen && !m_bTradFullScreen) LeaveStretchedFullScreenOnRelease();
+    // Either full screen ends with the graph's video window: cursor back, a
+    // student's keyboard hook stopped.
+    if (m_bFullScreen) LeaveStretchedFullScreenOnRelease();
     m_pVideoCapture.Reset();
     m_pAudioCapture.Reset();
     m_bFullScreen = false;
