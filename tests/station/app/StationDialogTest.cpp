@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -332,15 +333,18 @@ std::string WavImage(const std::vector<std::uint8_t>& pcm, int rate, int channel
 // A lesson file opened in the master media window: the teacher window shows
 // its waveform (the screenshot goes to the artifacts) and the master's view
 // holds the file's envelope.
+// The media framework and the envelope writer of the program folder.
+void InstallEnvelopeWriter() {
+    InstallMediaFramework();
+    DynamicLibrary envelopeWriter;
+    ASSERT_TRUE(envelopeWriter.Load(BuiltProgramFolder() + "Ondrilla.so")) << envelopeWriter.Error();
+    auto reg = envelopeWriter.ResolveAs<PFN_DllRegisterServer>("DllRegisterServer");
+    ASSERT_TRUE(reg && reg() == S_OK);
+}
+
 TEST_F(StationDialog, TheMasterWindowShowsTheWaveformOfAnOpenedFile) {
     ScopedRegistry registry;
-    InstallMediaFramework();
-    {
-        DynamicLibrary envelopeWriter;
-        ASSERT_TRUE(envelopeWriter.Load(BuiltProgramFolder() + "Ondrilla.so")) << envelopeWriter.Error();
-        auto reg = envelopeWriter.ResolveAs<PFN_DllRegisterServer>("DllRegisterServer");
-        ASSERT_TRUE(reg && reg() == S_OK);
-    }
+    InstallEnvelopeWriter();
     CStationDlg& dlg = Open();
     auto* master = dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Master());
     ASSERT_NE(master, nullptr);
@@ -419,6 +423,44 @@ TEST_F(StationDialog, ASkinChangeMovesTheWaveformViewsToTheirNewAreas) {
     dlg.LangMachine().ChangeSkin(u"default");
     EXPECT_EQ(master->Window().WaveView().geometry(), QRect(160, 110, 296, 71));
     EXPECT_EQ(slave->Window().WaveView().geometry(), QRect(150, 260, 296, 71));
+}
+
+// In material teaching with the preview on, the caret on a synchronised
+// text line puts the line into the window's text field and sends it to the
+// students.
+TEST_F(StationDialog, TheMastersCaretOnATextLineShowsItAndSendsIt) {
+    ScopedRegistry registry;
+    InstallEnvelopeWriter();
+    CStationDlg& dlg = Open();
+    auto* master = dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Master());
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(dlg.LangMachine().SyncTextEditor(), nullptr);
+    classroom::TextItem line;
+    line.kind = classroom::kItemSyncText;
+    line.timeMs = 1000;
+    line.text = u"Good morning, class";
+    dlg.LangMachine().SyncTextEditor()->AppendItem(line);
+    dlg.LangMachine().LessonCtrl().SetSyncTextPreview(1);
+    Capture([&] { dlg.LangMachine().LessonCtrl().SetTeachMode(TeachMode::Material); });
+    const std::string file = scratch_.File("lesson.wav");
+    WriteFile(file, WavImage(fixtures::TonePcm(22050, 2, 16, 5.0), 22050, 2, 16));
+    ASSERT_TRUE(master->OpenMediaFile(FromUtf8(file), 5000, false));
+    ASSERT_TRUE(master->Window().HasWaveView());
+
+    const auto sent = Capture([&] { master->Window().WaveView().SetCursor(1500); });
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(dlg.SyncTextControl())->toPlainText(), QStringLiteral("Good morning, class"));
+    std::vector<classroom::TextItem> items;
+    for (const SentPacket& p : sent) {
+        if (p.Type() != classroom::kTypeItems) continue;
+        const std::vector<std::uint8_t> body = p.Body();
+        auto command = classroom::ParseCommandBody(body, classroom::kMagicItems);
+        if (!command || command->command != classroom::kCmdTextItem) continue;
+        if (auto item = classroom::ReadTextItem(command->args)) items.push_back(*item);
+    }
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].text, u"Good morning, class");
+    dialog_.reset();
+    RemoveMediaFramework();
 }
 
 }  // namespace
