@@ -206,6 +206,7 @@ private:
     void TickWithoutGrab();
     void TickWithGrab();
     void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam) const;
+    void PostPlayEnd();
 
     // ---- identity and owner
     std::string m_iniPath;
@@ -258,6 +259,7 @@ private:
     std::atomic<bool> m_bRecvdWaveData{false};
     std::atomic<bool> m_bMasterSync{false};
     std::atomic<bool> m_bPostAtStop{true};
+    std::atomic<bool> m_bPlayEndPosted{false};  // WM_LM_PLAYEND of this run is posted
     std::atomic<bool> m_bLiveSource{false};
     std::atomic<bool> m_bHasGrab{false};      // the graph has an audio grab filter
     std::atomic<bool> m_bFileWithCapture{false};  // request bytes 2 and 1: the timer posts the end

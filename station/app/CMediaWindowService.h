@@ -68,9 +68,6 @@ public:
                        std::span<const std::uint8_t, kVideoTypeBlockSize> video) override;
     void ReleaseGraph() override { window_.ReleaseGraph(); }
     int CheckPlayEnd() override { return window_.CheckPlayEnd(); }
-    bool AtStopPosition() const override {
-        return window_.State() == CMediaWnd::kStateRunning && window_.Position() >= window_.StopPosition();
-    }
     void PlayGraph(std::int64_t start, std::int64_t stop) override { window_.PlayGraph(start, stop); }
     void Pause() override { window_.Pause(); }
     void Resume() override { window_.Resume(); }

@@ -241,10 +241,9 @@ void CLangMachine::OnGraphEvent(int player) {
 
 void CLangMachine::OnPlayEnd(int player) {
     if (player != kMasterPlayerId && player != kSlavePlayerId) return;
-    // The timer posts on every tick at the stop: a message queued behind the
-    // one that ended the range is stale.
-    const IMediaWindow* window = player == kMasterPlayerId ? Master() : Slave();
-    if (window != nullptr && !window->AtStopPosition()) return;
+    // The end of a run that was stopped or released meanwhile is stale.
+    IMediaWindow* window = player == kMasterPlayerId ? Master() : Slave();
+    if (window != nullptr && window->PlayState() != kPlayStatePlaying) return;
     EndStep(player);
 }
 

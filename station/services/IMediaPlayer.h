@@ -56,10 +56,6 @@ public:
                                std::span<const std::uint8_t, kVideoTypeBlockSize> video) = 0;
     virtual void ReleaseGraph() = 0;
     virtual int CheckPlayEnd() = 0;  // 1 at the stop position
-    // Running and at or past the stop position. The end-of-play message the
-    // position timer posts on every tick there finds it false once the
-    // player was stopped or moved on to another range: such a message is stale.
-    virtual bool AtStopPosition() const = 0;
     virtual void PlayGraph(std::int64_t start, std::int64_t stop) = 0;
     virtual void Pause() = 0;
     virtual void Resume() = 0;

@@ -183,10 +183,7 @@ TEST_F(MediaWindowService, ARecordingSlavesTimerReadsTheControllerWhileTheFlagIs
         machine_->LessonCtrl().m_bContinuePlay = ++switches % 2 == 1;
         return Slave().Window().Position() > 5'000'000;
     }));
-    // At the stop the player reports it; stopped, it does not.
-    EXPECT_TRUE(testwait::WaitUntil([&] { return Slave().AtStopPosition(); }));
     Slave().StopPlay();
-    EXPECT_FALSE(Slave().AtStopPosition());
     Slave().ReleaseGraph();
     devices_->ReleaseMonikers();
     devices_->ResetAudioCaptureFilter();

@@ -87,7 +87,6 @@ public:
     }
     void ReleaseGraph() override { Log("ReleaseGraph"); }
     int CheckPlayEnd() override { return atEnd ? 1 : 0; }
-    bool AtStopPosition() const override { return atStop; }
     void PlayGraph(std::int64_t start, std::int64_t stop) override {
         played.push_back({start, stop});
         Log("PlayGraph");
@@ -136,7 +135,6 @@ public:
     bool postStop = false;
     bool receivedWave = false;
     bool atEnd = false;
-    bool atStop = true;
     bool noVideoSender = false;  // the probe clears the request's video byte
     bool receiverActive = false;
     bool audioSend = false;

@@ -80,16 +80,14 @@ TEST_F(ControllerSteps, ThePlayEndOfTheLastStepStopsThePlayers) {
     EXPECT_GE(std::count(log_.begin(), log_.end(), "master.StopPlay"), 1) << "nothing queued: Stop";
 }
 
-// The recording's timer posts its end on every tick at the stop: one queued
-// behind the first finds the player stopped or on another range and is dropped.
-TEST_F(ControllerSteps, AStaleEndOfPlayIsDropped) {
+TEST_F(ControllerSteps, APlayEndCountsOnlyWhileItsPlayerPlays) {
     Make();
-    slave_->atStop = false;
-    win::SendMessage(ctrl_->Hwnd(), WM_LM_PLAYEND, 0, kSlavePlayerId);
-    EXPECT_EQ(std::count(log_.begin(), log_.end(), "slave.ReleaseGraph"), 0);
-    slave_->atStop = true;
-    win::SendMessage(ctrl_->Hwnd(), WM_LM_PLAYEND, 0, kSlavePlayerId);
-    EXPECT_GE(std::count(log_.begin(), log_.end(), "slave.ReleaseGraph"), 1);
+    master_->playState = 1;  // stopped (or released) before the message arrived
+    win::SendMessage(ctrl_->Hwnd(), WM_LM_PLAYEND, 0, kMasterPlayerId);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.ReleaseGraph"), 0);
+    master_->playState = kPlayStatePlaying;
+    win::SendMessage(ctrl_->Hwnd(), WM_LM_PLAYEND, 0, kMasterPlayerId);
+    EXPECT_GE(std::count(log_.begin(), log_.end(), "master.ReleaseGraph"), 1);
 }
 
 TEST_F(ControllerSteps, OpenMediaEmptiesTheStoredPathAndTellsTheStudents) {
