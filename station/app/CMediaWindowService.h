@@ -101,6 +101,7 @@ public:
     int ClassState() const override;
     double DefaultRate() const override;
     bool PositionTimerOff() const override;
+    // Nothing in the controller hides the video: a built graph shows it.
     bool ShowVideo() const override { return true; }
     bool AudioOnlyMaterial() const override;
     void SetLiveRecording(bool on) override;
@@ -112,6 +113,7 @@ public:
     void PostWaveMessage(unsigned message) override;
     void OnStop() override;
     bool SyncTextPreview() const override;
+    // The controller has no question display yet: questions are not shown.
     bool QuestionDisplay() const override { return false; }
     int SyncTextDelaySeconds() const override;
     std::vector<LessonItem> LessonItems(int kind) const override;
