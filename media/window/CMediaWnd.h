@@ -199,6 +199,7 @@ private:
     HRESULT ToggleTraditionalFullScreen(bool& entered);
     HRESULT ToggleStretchedFullScreen(bool& entered);
     void HideCursor(bool hide);
+    void DropParentGuard();
     // Called by ReleaseGraph: leaves a full screen the graph takes with it.
     void LeaveStretchedFullScreenOnRelease();
     // CMediaWndPlay.cpp
@@ -217,6 +218,7 @@ private:
     int m_nPlayerRole = 100;
     int m_nClassroom = 1;
     QPointer<QWidget> m_pVideoParent;
+    QPointer<QObject> m_pParentGuard;  // first child of the video parent: stops the timer before the view goes
     HWND m_hOwner = 0;
     IMediaHost* m_pHost = nullptr;
 
