@@ -38,6 +38,8 @@ void WavePlayState::WriteTo(std::span<std::uint8_t, kWavePlayStateSize> out) con
     i32(48, offset);
     i32(52, secondOffset);
     i32(56, lead);
+    PutU32(p + 64, static_cast<std::uint32_t>(static_cast<std::uint64_t>(position)));
+    PutU32(p + 68, static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) >> 32));
 }
 
 std::optional<WavePlayState> WavePlayState::ReadFrom(std::span<const std::uint8_t, kWavePlayStateSize> in) {
@@ -60,6 +62,7 @@ std::optional<WavePlayState> WavePlayState::ReadFrom(std::span<const std::uint8_
     s.offset = i32(48);
     s.secondOffset = i32(52);
     s.lead = i32(56);
+    s.position = static_cast<std::int64_t>(static_cast<std::uint64_t>(GetU32(p + 64)) | static_cast<std::uint64_t>(GetU32(p + 68)) << 32);
     if (s.samplesPerPixel < 1 || s.amplitudeScale <= 0) return std::nullopt;
     if (s.envelopeLength < 0 || s.envelopeLength > kEnvelopeCapacity) return std::nullopt;
     for (float t : {s.viewStart, s.lengthMs, s.caret, s.selStart, s.selEnd})

@@ -5,7 +5,7 @@
 //   24 f32 length (ms)       28 f32 caret (ms)       32 f32 selection start
 //   36 f32 selection end     40 i32 samples/pixel    44 i32 amplitude scale
 //   48 i32 offset (ms)       52 i32 second offset    56 i32 lead (the media window's)
-//   60..71 zero
+//   60 zero                  64 i64 position (the media window's, 100-ns units)
 #pragma once
 #include <array>
 #include <cstdint>
@@ -32,6 +32,7 @@ struct WavePlayState {
     std::int32_t offset = 0;
     std::int32_t secondOffset = 0;
     std::int32_t lead = 0;
+    std::int64_t position = 0;
 
     void WriteTo(std::span<std::uint8_t, kWavePlayStateSize> out) const;
     // Nothing when a field a view would apply is out of range: samples per

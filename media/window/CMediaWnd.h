@@ -176,12 +176,22 @@ public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    friend struct CMediaWndTestPeer;  // tests place a graph's interfaces directly
+
     // CMediaWndGraph.cpp
     HRESULT BuildFileGraph(CastRequest& request);
     HRESULT BuildReceiveGraph(CastRequest& request);
     HRESULT BuildCaptureGraph(CastRequest& request);
     HRESULT SetUpVideoWindow();
+    HRESULT RenderReencodedFile();
+    HRESULT QueryRenderingInterfaces();
     // CMediaWnd.cpp
+    // The handle under which Init registers the video parent as a video owner.
+    OAHWND VideoParentHandle() const;
+    HRESULT ToggleTraditionalFullScreen(bool& entered);
+    HRESULT ToggleStretchedFullScreen(bool& entered);
+    void HideCursor(bool hide);
+    // Called by ReleaseGraph: leaves a full screen the graph takes with it.
     void LeaveStretchedFullScreenOnRelease();
     // CMediaWndPlay.cpp
     void KillPositionTimer();
@@ -222,6 +232,7 @@ private:
     bool m_bTradFullScreen = true;
     OAHWND m_savedDrain = 0;
     bool m_bRendererSilenced = false;  // the receive graph silenced the audio renderer itself
+    bool m_bCursorHidden = false;      // the full screen set the blank override cursor
 
     // ---- play range and positions (100-ns units), shared with the tick
     std::unique_ptr<sound::PeriodicTimer> m_pTimer;

@@ -119,6 +119,14 @@ void WriteTestAvi(const std::string& path, const AviSpec& spec) {
             Check(avcodec_open2(venc, codec, nullptr), "video encoder");
             vs = avformat_new_stream(fmt, nullptr);
             Check(avcodec_parameters_from_context(vs->codecpar, venc), "video parameters");
+            if (spec.videoExtraBytes > 0) {
+                // Codec-private bytes behind the bitmap header (zeros: only their size matters).
+                av_freep(&vs->codecpar->extradata);
+                vs->codecpar->extradata =
+                    static_cast<std::uint8_t*>(av_mallocz(spec.videoExtraBytes + AV_INPUT_BUFFER_PADDING_SIZE));
+                if (!vs->codecpar->extradata) throw std::runtime_error("out of memory");
+                vs->codecpar->extradata_size = spec.videoExtraBytes;
+            }
             vs->time_base = venc->time_base;
         }
         if (spec.audio) {

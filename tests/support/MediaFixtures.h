@@ -36,6 +36,7 @@ struct AviSpec {
     const char* videoCodec = "msmpeg4";  // FFmpeg encoder name (msmpeg4 = MP43)
     bool pcmAudio = true;                // PCM, else MPEG Layer-3
     double toneHz = 440.0;
+    int videoExtraBytes = 0;  // codec-private bytes stored behind the video's bitmap header
 };
 
 // Writes an AVI file; throws std::runtime_error when FFmpeg cannot.

@@ -72,6 +72,8 @@ public:
     float GetLength() const;
     void SetDataLength(int bytes);
     void SetAmplitudeScale(int scale);
+    // Any thread: the caret stays centred while the view follows the position.
+    void SetCentreFollow(bool on) { m_bCentreFollow = on; }
 
     int GetFitZoom() const;
     void SetZoom(int n);

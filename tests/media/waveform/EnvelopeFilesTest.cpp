@@ -300,6 +300,12 @@ TEST(WavePlayStateTest, GoldenBytesAndOutOfRangeRecordsAreRefused) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->offset, 2650);
     EXPECT_EQ(back->lead, 9);
+    // The media window's position fills the last eight bytes.
+    s.position = -0x0102030405060708LL;
+    s.WriteTo(bytes);
+    const std::uint8_t tail[] = {0, 0, 0, 0, 0xF8, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE};
+    EXPECT_TRUE(std::equal(std::begin(tail), std::end(tail), bytes.begin() + 60));
+    EXPECT_EQ(WavePlayState::ReadFrom(bytes)->position, s.position);
 
     struct Bad {
         std::size_t at;
