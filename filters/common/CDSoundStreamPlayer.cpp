@@ -53,6 +53,7 @@ bool CDSoundStreamPlayer::Play() {
         m_nSettleBytes = 3ull * m_wfx.nAvgBytesPerSec;
         if (!m_pBuffer->PlayLooping()) return false;
         m_nFedSinceTick = 200;  // the first tick must not silence
+        m_bIdle = true;
         m_nState = 2;
     }
     if (timers_) {
@@ -216,9 +217,22 @@ void CDSoundStreamPlayer::SetBalance(int position, int width) {
 void CDSoundStreamPlayer::Tick() {
     std::lock_guard lock(mutex_);
     if (m_nState != 2) return;
-    // A whole period without a packet: silence, so the buffer does not loop stale sound.
-    if (m_nFedSinceTick == 0) FillSilenceLocked();
+    // A whole period without a packet: silence, so the buffer does not loop
+    // stale sound. Normal mode first lets the queued sound (up to seconds of
+    // a delayed stream) play out.
+    if (m_nFedSinceTick == 0 && !QueuedSoundPlayingLocked()) {
+        FillSilenceLocked();
+        m_bIdle = true;
+    }
     m_nFedSinceTick = 0;
+}
+
+bool CDSoundStreamPlayer::QueuedSoundPlayingLocked() {
+    std::uint32_t play = 0, write = 0;
+    if (m_bLowDelay != 0 || m_bIdle || m_nBufferBytes == 0 || !m_pBuffer->GetPositions(&play, &write)) return false;
+    const std::uint64_t playedSinceFeed =
+        (static_cast<std::uint64_t>(play) + m_nBufferBytes - m_nFeedCursor) % m_nBufferBytes;
+    return playedSinceFeed < m_nQueuedAfterFeed;
 }
 
 void CDSoundStreamPlayer::Resync(std::uint32_t play, std::uint32_t lead, std::uint32_t* queued, std::uint32_t* free) {
@@ -260,6 +274,14 @@ std::uint32_t CDSoundStreamPlayer::Feed(const std::uint8_t* data, std::uint32_t 
     bool repeat = false;
 
     if (!lowDelay) {
+        if (m_bIdle) {
+            // A new run: the cursor may have run anywhere past the lead
+            // meanwhile; start just ahead of it (the lead counts as fed).
+            m_nWritePos = Aligned((static_cast<std::uint64_t>(play) + avg / 20) % size);
+            queued = Aligned((static_cast<std::uint64_t>(m_nWritePos) + size - play) % size);
+            free = size - queued;
+            m_bIdle = false;
+        }
         if (static_cast<std::uint64_t>(queued) + length > size) {
             DebugLog("sound", "stream player: buffer full, packet dropped");
             return 0;
@@ -342,6 +364,8 @@ std::uint32_t CDSoundStreamPlayer::Feed(const std::uint8_t* data, std::uint32_t 
     m_nFedSinceTick += length;
     m_nBytesFed += length;
     m_nWritePos = static_cast<std::uint32_t>((static_cast<std::uint64_t>(m_nWritePos) + length) % size);
+    m_nFeedCursor = play;
+    m_nQueuedAfterFeed = static_cast<std::uint32_t>((static_cast<std::uint64_t>(m_nWritePos) + size - play) % size);
     if (lowDelay) {
         // A packet longer than the staging area is not kept for repetition.
         if (length <= kStagingBytes) {

@@ -5,9 +5,11 @@
 // overflow the buffer, and repeats the previous packet while less than 40 ms
 // is queued; normal mode drops packets that do not fit and, with delay
 // control, moves the write position back or writes silence once the mean
-// error of 30 packets exceeds 100 ms. A periodic tick (100 ms in low-delay
-// mode, else 1 s) silences the whole buffer after a period without packets,
-// so a stopped stream is never heard looping.
+// error of 30 packets exceeds 100 ms; its first packet after an idle time
+// starts 50 ms ahead of the play cursor, wherever the cursor has run to. A
+// periodic tick (100 ms in low-delay mode, else 1 s) silences the whole
+// buffer after a period without packets (in normal mode once the queued
+// sound has been played), so a stopped stream is never heard looping.
 //
 // Threads: Feed on the streaming thread; the tick on the timer's thread;
 // everything else on the graph's control thread under the filter's lock.
@@ -79,6 +81,7 @@ private:
     void Resync(std::uint32_t play, std::uint32_t lead, std::uint32_t* queued, std::uint32_t* free);
     void GrowSettle();
     void Tick();
+    bool QueuedSoundPlayingLocked();
     std::uint32_t Aligned(std::uint64_t bytes) const;
     std::uint8_t Silence() const { return m_wfx.wBitsPerSample == 8 ? 0x80 : 0; }
 
@@ -96,6 +99,11 @@ private:
     std::uint64_t m_nBytesFed = 0;
     std::uint64_t m_nBytesPlayed = 0;
     std::uint32_t m_nLastPlayCursor = 0;
+    // Normal mode: no sound is queued (after Play or a silencing tick), so
+    // the next packet starts a new run just ahead of the cursor.
+    bool m_bIdle = true;
+    std::uint32_t m_nFeedCursor = 0;      // the play cursor at the last packet
+    std::uint32_t m_nQueuedAfterFeed = 0; // bytes queued after the last packet
     std::int32_t m_nDelayCount = 0;
     std::int64_t m_nDelaySum = 0;
     std::uint64_t m_nSettleBytes = 0;

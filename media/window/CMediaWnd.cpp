@@ -39,10 +39,17 @@ CMediaWnd::~CMediaWnd() {
     // A graph still built (no Destroy) goes first: its timer and filters use the members below.
     CloseMedia();
     HideCursor(false);
+    DropParentGuard();
     if (m_pWaveView) {
         QObject::disconnect(m_pWaveView.get(), &QObject::destroyed, nullptr, nullptr);
         m_pWaveView.reset();
     }
+}
+
+void CMediaWnd::DropParentGuard() {
+    if (!m_pParentGuard) return;
+    QObject::disconnect(m_pParentGuard.data(), nullptr, nullptr, nullptr);
+    delete m_pParentGuard.data();
 }
 
 int CMediaWnd::Init(int stationRole, int playerRole, QWidget* videoParent, HWND owner, IMediaHost* host, int classroom,
@@ -56,10 +63,20 @@ int CMediaWnd::Init(int stationRole, int playerRole, QWidget* videoParent, HWND 
     if (videoParent) video::RegisterVideoOwner(VideoParentHandle(), videoParent);
 
     // The view is a child of the video parent; should the parent go first it
-    // takes the view with it, and the window forgets it.
+    // takes the view with it, and the window forgets it. A parent deletes its
+    // children in order: the guard, made before the view joins them, stops
+    // the position timer (which draws into the view) while the view is whole.
+    DropParentGuard();
+    if (videoParent) {
+        m_pParentGuard = new QObject(videoParent);
+        QObject::connect(m_pParentGuard.data(), &QObject::destroyed, [this] { KillPositionTimer(); });
+    }
     if (m_pWaveView) QObject::disconnect(m_pWaveView.get(), &QObject::destroyed, nullptr, nullptr);
     m_pWaveView = std::make_unique<CWaveShowCtrl>(m_iniPath);
-    QObject::connect(m_pWaveView.get(), &QObject::destroyed, [this] { (void)m_pWaveView.release(); });
+    QObject::connect(m_pWaveView.get(), &QObject::destroyed, [this] {
+        KillPositionTimer();
+        (void)m_pWaveView.release();
+    });
     m_pWaveView->Init(stationRole, playerRole, videoParent, waveOwner, classroom, waveSkin);
     m_pWaveView->EnableInput(playerRole == kPlayerMaster);
 

@@ -191,6 +191,7 @@ private:
     HRESULT ToggleTraditionalFullScreen(bool& entered);
     HRESULT ToggleStretchedFullScreen(bool& entered);
     void HideCursor(bool hide);
+    void DropParentGuard();
     // Called by ReleaseGraph: leaves a full screen the graph takes with it.
     void LeaveStretchedFullScreenOnRelease();
     // CMediaWndPlay.cpp
@@ -198,6 +199,7 @@ private:
     void TickWithoutGrab();
     void TickWithGrab();
     void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam) const;
+    void PostPlayEnd();
 
     // ---- identity and owner
     std::string m_iniPath;
@@ -208,6 +210,7 @@ private:
     int m_nPlayerRole = 100;
     int m_nClassroom = 1;
     QPointer<QWidget> m_pVideoParent;
+    QPointer<QObject> m_pParentGuard;  // first child of the video parent: stops the timer before the view goes
     HWND m_hOwner = 0;
     IMediaHost* m_pHost = nullptr;
 
@@ -250,6 +253,7 @@ private:
     std::atomic<bool> m_bRecvdWaveData{false};
     std::atomic<bool> m_bMasterSync{false};
     std::atomic<bool> m_bPostAtStop{true};
+    std::atomic<bool> m_bPlayEndPosted{false};  // WM_LM_PLAYEND of this run is posted
     std::atomic<bool> m_bLiveSource{false};
     std::atomic<bool> m_bHasGrab{false};      // the graph has an audio grab filter
     std::atomic<bool> m_bFileWithCapture{false};  // request bytes 2 and 1: the timer posts the end

@@ -89,6 +89,7 @@ void CMediaWnd::PlayGraph(std::int64_t start, std::int64_t stop) {
     if (m_pGrabFilter) m_bHasGrab = true;
     m_bFileWithCapture = m_request.playFile != 0 && m_request.captureVideo != 0;
     m_llLastSeen = -1;
+    m_bPlayEndPosted = false;
     if (!m_pHost || !m_pHost->PositionTimerOff()) {
         if (!m_pTimer) m_pTimer = m_timerFactory ? m_timerFactory() : std::make_unique<sound::ThreadPeriodicTimer>();
         m_bTimerRunning = true;
@@ -132,6 +133,7 @@ void CMediaWnd::Pause() {
 void CMediaWnd::Resume() {
     m_ringBuffer.Reset();
     if (m_nState.load() != kStatePaused) return;
+    m_bPlayEndPosted = false;
     if (m_pMediaControl) m_pMediaControl->Run();
     m_nState = kStateRunning;
     m_ringBuffer.Reset();
@@ -208,7 +210,7 @@ void CMediaWnd::TickWithoutGrab() {
         m_llPosition = now;
         if (m_pWaveView) m_pWaveView->SetPosition(now);
         // Other graphs report their end by the graph's completion event.
-        if (m_bFileWithCapture.load() && now >= m_llStop.load()) PostToOwner(WM_LM_PLAYEND, 0, m_nPlayerRole);
+        if (m_bFileWithCapture.load() && now >= m_llStop.load()) PostPlayEnd();
     }
     if (m_nPlayerRole == kPlayerMaster) PostToOwner(WM_LM_PLAYTICK, 0, 0);
 }
@@ -219,7 +221,7 @@ void CMediaWnd::TickWithGrab() {
     const std::int64_t stop = m_llStop.load();
     std::int64_t position = m_llPosition.load();
     if (position >= stop) {
-        if (m_bPostAtStop.load()) PostToOwner(WM_LM_PLAYEND, 0, m_nPlayerRole);
+        if (m_bPostAtStop.load()) PostPlayEnd();
         return;
     }
     std::int64_t available = m_ringBuffer.DataSize();
@@ -299,8 +301,14 @@ void CMediaWnd::TickWithGrab() {
     if (position < stop) {
         if (m_nPlayerRole == kPlayerMaster) PostToOwner(WM_LM_PLAYTICK, 0, 0);
     } else if (m_bPostAtStop.load()) {
-        PostToOwner(WM_LM_PLAYEND, 0, m_nPlayerRole);
+        PostPlayEnd();
     }
+}
+
+// Once per run: a second WM_LM_PLAYEND queued while the owner still handles
+// the first would end the step the owner starts next.
+void CMediaWnd::PostPlayEnd() {
+    if (!m_bPlayEndPosted.exchange(true)) PostToOwner(WM_LM_PLAYEND, 0, m_nPlayerRole);
 }
 
 void CMediaWnd::KillPositionTimer() {

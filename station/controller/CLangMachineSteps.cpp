@@ -241,6 +241,9 @@ void CLangMachine::OnGraphEvent(int player) {
 
 void CLangMachine::OnPlayEnd(int player) {
     if (player != kMasterPlayerId && player != kSlavePlayerId) return;
+    // The end of a run that was stopped or released meanwhile is stale.
+    IMediaWindow* window = player == kMasterPlayerId ? Master() : Slave();
+    if (window != nullptr && window->PlayState() != kPlayStatePlaying) return;
     EndStep(player);
 }
 

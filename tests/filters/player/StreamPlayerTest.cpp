@@ -154,6 +154,46 @@ TEST_F(StreamPlayerTest, NormalModeDropsWhatDoesNotFit) {
     EXPECT_EQ(Feed(Packet(800, 0x41)), 800u);  // exactly full
 }
 
+TEST_F(StreamPlayerTest, NormalModeStartsEachRunJustAheadOfTheCursor) {
+    struct Case {
+        const char* what;
+        std::uint32_t cursor;  // where the cursor ran before the first packet
+    } cases[] = {
+        {"cursor still inside the lead", 400},
+        {"cursor just past the lead (the packet once was dropped)", 1000},
+        {"cursor 700 ms on (the packet once went behind it)", 11200},
+    };
+    for (const Case& c : cases) {
+        player_.m_bLowDelay = 0;
+        Open();
+        ASSERT_TRUE(player_.Play());
+        buffer_->MovePlayCursor(c.cursor);
+        ASSERT_EQ(Feed(Packet(1600, 0x40)), 1600u) << c.what;
+        EXPECT_TRUE(All(buffer_->Bytes(c.cursor + 800, 1600), 0x40)) << c.what;
+        EXPECT_EQ(player_.WritePos(), c.cursor + 800 + 1600) << c.what;
+    }
+}
+
+TEST_F(StreamPlayerTest, NormalModeLetsTheQueuedSoundPlayOutBeforeSilencing) {
+    player_.m_bLowDelay = 0;
+    Open();
+    ASSERT_TRUE(player_.Play());
+    timer_->Fire();  // the first tick never silences
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(Feed(Packet(1600, 0x40)), 1600u);  // 2 s queued
+    timer_->Fire();                                                            // fed during the period
+    buffer_->MovePlayCursor(16000);  // one second played, one still queued
+    timer_->Fire();
+    EXPECT_FALSE(player_.IsSilent()) << "the end of the stream is still to be heard";
+    EXPECT_TRUE(All(buffer_->Bytes(16000, 16000), 0x40));
+    buffer_->MovePlayCursor(33000);  // all played
+    timer_->Fire();
+    EXPECT_TRUE(player_.IsSilent());
+    // The next packet starts a new run ahead of the cursor.
+    buffer_->MovePlayCursor(5000);
+    ASSERT_EQ(Feed(Packet(1600, 0x41)), 1600u);
+    EXPECT_TRUE(All(buffer_->Bytes(5800, 1600), 0x41));
+}
+
 TEST_F(StreamPlayerTest, DelayControlWaitsForThreeSecondsAndThirtyOneFeeds) {
     player_.m_bLowDelay = 0;
     player_.m_bDelayControl = 1;

@@ -41,7 +41,6 @@ struct CMediaWndTestPeer {
     static bool& RendererSilenced(CMediaWnd& w) { return w.m_bRendererSilenced; }
     static CastRequest& Request(CMediaWnd& w) { return w.m_request; }
     static void SetPosition(CMediaWnd& w, std::int64_t p) { w.m_llPosition = p; }
-    static void LeaveFullScreenOnRelease(CMediaWnd& w) { w.LeaveStretchedFullScreenOnRelease(); }
     struct Settings {
         bool trad, rgb24, dealLatency, dealSync;
         int frameRate, msLatency;
@@ -133,6 +132,21 @@ ComPtr<I> MakeControls(ComPtr<FakeFilterControls>& keep) {
     return ComPtr<I>(static_cast<I*>(keep.Get()));
 }
 
+// A position timer the test watches: started and killed, never ticking by itself.
+class WatchedTimer final : public sound::PeriodicTimer {
+public:
+    WatchedTimer(int& running, const std::function<void()>& onKill) : running_(running), onKill_(onKill) {}
+    void Start(unsigned, std::function<void()>) override { running_ = 1; }
+    void Kill() override {
+        if (running_ && onKill_) onKill_();
+        running_ = 0;
+    }
+
+private:
+    int& running_;
+    const std::function<void()>& onKill_;
+};
+
 class MediaWndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,7 +168,7 @@ protected:
     }
 
     void Make(int stationRole, CCaptureDevices* devices = nullptr) {
-        wnd_ = std::make_unique<CMediaWnd>(ini_, devices);
+        wnd_ = std::make_unique<CMediaWnd>(ini_, devices, [this] { return std::make_unique<WatchedTimer>(timerRunning_, onKill_); });
         ASSERT_EQ(wnd_->Init(stationRole, CMediaWnd::kPlayerMaster, parent_.get(), owner_.Hwnd(), &host_, 7, nullptr, &skin_), 1);
     }
     // A graph holding a video renderer, its window shown in the parent as a build leaves it.
@@ -215,6 +229,8 @@ protected:
     std::unique_ptr<QWidget> parent_;
     ComPtr<IGraphBuilder> graph_;
     ComPtr<IBaseFilter> renderer_;
+    int timerRunning_ = 0;
+    std::function<void()> onKill_;
     std::unique_ptr<CMediaWnd> wnd_;
 };
 
@@ -380,6 +396,10 @@ TEST_F(MediaWndTest, SetVideoRectInFullScreenLeavesItFirst) {
 }
 
 TEST_F(MediaWndTest, ReleasingTheGraphEndsEitherFullScreenAndAStudentsHook) {
+    AlsaFileDevice alsa(tmp_.Path().string());
+    media::RegisterMediaPlatform();
+    const std::string avi = tmp_.File("clip.avi");
+    fixtures::WriteTestAvi(avi, {});
     struct Row {
         bool trad;
         int station;
@@ -400,34 +420,106 @@ TEST_F(MediaWndTest, ReleasingTheGraphEndsEitherFullScreenAndAStudentsHook) {
         host_.classState = row.classState;
         host_.hookStops = 0;
         Make(row.station);
-        AddVideoWindow();
+        CastRequest request;
+        request.playFile = 1;
+        request.SetFile(FromUtf8(avi));
+        ASSERT_EQ(wnd_->BuildCastGraph(request), 1);
         ASSERT_EQ(wnd_->ToggleFullScreen(), S_OK);
-        ExpectFullScreen(row.trad);
-        Peer::LeaveFullScreenOnRelease(*wnd_);
+        ASSERT_TRUE(wnd_->IsFullScreen());
+        EXPECT_TRUE(CursorHidden());
+        EXPECT_EQ(parent_->isVisible(), row.trad);
+        wnd_->CloseMedia();
         EXPECT_FALSE(wnd_->IsFullScreen());
         EXPECT_FALSE(CursorHidden());
         EXPECT_TRUE(parent_->isVisible());
         EXPECT_EQ(host_.hookStops, row.hookStops);
-        // Nothing more when it is not in full screen.
-        Peer::LeaveFullScreenOnRelease(*wnd_);
+        // Nothing more when there is no full screen to end.
+        wnd_->CloseMedia();
         EXPECT_EQ(host_.hookStops, row.hookStops);
         wnd_.reset();
-        renderer_.Reset();
-        graph_.Reset();
     }
 }
 
-TEST_F(MediaWndTest, AVideoParentClosedFirstTakesTheWaveformViewWithIt) {
-    auto parent = std::make_unique<QWidget>();
-    CMediaWnd wnd(ini_);
-    ASSERT_EQ(wnd.Init(CMediaWnd::kStationTeacher, CMediaWnd::kPlayerSlave, parent.get(), owner_.Hwnd(), &host_, 7, nullptr, &skin_), 1);
-    EXPECT_EQ(wnd.WaveView().Role(), CWaveShowCtrl::kRoleSlave);
-    parent.reset();
+TEST_F(MediaWndTest, CloseMediaAndDestroyLeaveNoGraphNoTimerAndNoFullScreen) {
+    AlsaFileDevice alsa(tmp_.Path().string());
+    media::RegisterMediaPlatform();
+    const std::string avi = tmp_.File("clip.avi");
+    fixtures::WriteTestAvi(avi, {});
+    ini::WriteInt(ini_, u"Setting", u"TradFullScreen", 0);
+    host_.classState = IMediaHost::kStateInClass;
+    Make(CMediaWnd::kStationStudent);
+    CastRequest request;
+    request.playFile = 1;
+    request.SetFile(FromUtf8(avi));
+
+    auto buildAndPlay = [&] {
+        CastRequest r = request;
+        ASSERT_EQ(wnd_->BuildCastGraph(r), 1);
+        ASSERT_TRUE(wnd_->HasVideoWindow());
+        wnd_->PlayGraph(0, 5'000'000);
+        ASSERT_EQ(wnd_->State(), CMediaWnd::kStateRunning);
+        ASSERT_TRUE(wnd_->TimerRunning());
+        ASSERT_EQ(timerRunning_, 1);
+        ASSERT_EQ(wnd_->ToggleFullScreen(), S_OK);
+        ASSERT_TRUE(wnd_->IsFullScreen());
+    };
+    auto expectNothingLeft = [&] {
+        EXPECT_EQ(wnd_->Graph(), nullptr);
+        EXPECT_FALSE(wnd_->HasVideoWindow());
+        EXPECT_EQ(wnd_->State(), CMediaWnd::kStateNoGraph);
+        EXPECT_EQ(wnd_->GetCastRequest(), CastRequest{});
+        EXPECT_FALSE(wnd_->TimerRunning());
+        EXPECT_EQ(timerRunning_, 0);
+        EXPECT_EQ(wnd_->RingBuffer().DataSize(), 0u);
+        EXPECT_FALSE(wnd_->IsFullScreen());
+        EXPECT_FALSE(CursorHidden());
+        EXPECT_TRUE(parent_->isVisible());
+    };
+    buildAndPlay();
+    wnd_->CloseMedia();
+    expectNothingLeft();
+    EXPECT_EQ(host_.hookStops, 1);  // a student in class: the hook of the full screen ends
+    EXPECT_EQ(wnd_->WaveView().EnvelopeLength(), 0);
+
+    buildAndPlay();
+    wnd_->Destroy();
+    expectNothingLeft();
+    EXPECT_EQ(host_.hookStops, 2);
+    // A window destroyed with a graph playing releases it on its way.
+    Make(CMediaWnd::kStationStudent);
+    buildAndPlay();
+    wnd_.reset();
+    EXPECT_EQ(timerRunning_, 0);
+    EXPECT_FALSE(CursorHidden());
+}
+
+TEST_F(MediaWndTest, AVideoParentClosedFirstStopsTheTimerAndTakesTheWaveformView) {
+    AlsaFileDevice alsa(tmp_.Path().string());
+    media::RegisterMediaPlatform();
+    Make(CMediaWnd::kStationTeacher);
+    EXPECT_EQ(wnd_->WaveView().parentWidget(), parent_.get());
+    CastRequest request;
+    request.playFile = 1;
+    request.SetFile(FromUtf8(fixtures::WriteToneWav(tmp_.File("tone.wav"), 22050, 1, 16, 1.0)));
+    ASSERT_EQ(wnd_->BuildCastGraph(request), 1);
+    wnd_->PlayGraph(0, 5'000'000);
+    ASSERT_EQ(timerRunning_, 1);
+    // The timer stops while the view it draws into is still whole.
+    QPointer<QWidget> view = &wnd_->WaveView();
+    bool viewWholeAtKill = false;
+    onKill_ = [&] { viewWholeAtKill = dynamic_cast<CWaveShowCtrl*>(view.data()) != nullptr; };
+    parent_.reset();
+    EXPECT_EQ(timerRunning_, 0);
+    EXPECT_TRUE(viewWholeAtKill);
+    EXPECT_TRUE(view.isNull());
+    onKill_ = nullptr;
+    EXPECT_FALSE(wnd_->TimerRunning());
     // The window neither uses nor deletes the view again.
-    EXPECT_EQ(wnd.GetMarkUpperBound(), -1);
-    wnd.DrawWaveAt(0);
-    wnd.CloseMedia();
-    wnd.Destroy();
+    EXPECT_EQ(wnd_->GetMarkUpperBound(), -1);
+    wnd_->DrawWaveAt(0);
+    wnd_->CloseMedia();
+    EXPECT_EQ(wnd_->Graph(), nullptr);
+    wnd_->Destroy();
 }
 
 TEST_F(MediaWndTest, VolumeGoesToTheRendererUnlessTheGraphSilencedIt) {

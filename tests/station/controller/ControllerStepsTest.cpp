@@ -74,6 +74,16 @@ TEST_F(ControllerSteps, ThePlayEndOfTheLastStepStopsThePlayers) {
     EXPECT_GE(std::count(log_.begin(), log_.end(), "master.StopPlay"), 1) << "nothing queued: Stop";
 }
 
+TEST_F(ControllerSteps, APlayEndCountsOnlyWhileItsPlayerPlays) {
+    Make();
+    master_->playState = 1;  // stopped (or released) before the message arrived
+    win::SendMessage(ctrl_->Hwnd(), WM_LM_PLAYEND, 0, kMasterPlayerId);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.ReleaseGraph"), 0);
+    master_->playState = kPlayStatePlaying;
+    win::SendMessage(ctrl_->Hwnd(), WM_LM_PLAYEND, 0, kMasterPlayerId);
+    EXPECT_GE(std::count(log_.begin(), log_.end(), "master.ReleaseGraph"), 1);
+}
+
 TEST_F(ControllerSteps, OpenMediaEmptiesTheStoredPathAndTellsTheStudents) {
     const std::string ini = folder_.Str() + "dll.ini";
     Make();
