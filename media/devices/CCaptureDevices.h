@@ -11,6 +11,9 @@
 // cannot be read is skipped without using a slot, so list index i always
 // maps to slot i (video), 10+i (audio input) and 20+i (renderer).
 //
+// It is also the classroom controller's capture-device service
+// (ICaptureDevices: the video probe and the microphone switch).
+//
 // Main thread only.
 #pragma once
 #include <functional>
@@ -22,12 +25,13 @@
 #include "platform/com/DeviceEnumerator.h"
 #include "platform/com/Moniker.h"
 #include "platform/dshow/CaptureInterfaces.h"
+#include "station/services/ICaptureDevices.h"
 
 // Opens the property frame of an object with its pages at (x, y) relative to
 // the owner window; installed by the program (Qt), absent in the Qt-free layers.
 using PropertyFrameOpener = std::function<HRESULT(HWND owner, int x, int y, IUnknown* object, const CAUUID& pages)>;
 
-class CCaptureDevices {
+class CCaptureDevices : public ICaptureDevices {
 public:
     static constexpr int kSlotsPerCategory = 10;
     static constexpr int kSlotCount = 30;
@@ -35,17 +39,17 @@ public:
     // Reads the four device indexes from [Setting] of settingsFile.
     explicit CCaptureDevices(std::string settingsFile);
     // Writes the four device indexes back.
-    virtual ~CCaptureDevices();
+    ~CCaptureDevices() override;
 
     void EnumDevices();
     void ReleaseMonikers();
     void GetVideoCaptureFilter(IBaseFilter** out);
     void GetAudioCaptureFilter(IBaseFilter** out);
     void ResetVideoCaptureFilter();
-    void ResetAudioCaptureFilter();
+    void ResetAudioCaptureFilter() override;
     void SetVideoMoniker(IMoniker* moniker);
     void SetAudioMoniker(IMoniker* moniker);
-    bool HasVideoCapture() const { return m_pVideoCapture != nullptr; }
+    bool HasVideoCapture() const override { return m_pVideoCapture != nullptr; }
     // Fills m_DialogNames and m_nDialogPos; 0 when the private graph cannot be made.
     int BuildDialogList();
     void ShowDialog(HWND owner);

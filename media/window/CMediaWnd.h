@@ -167,11 +167,19 @@ public:
     void SetTypeBlocks(std::span<const std::uint8_t, kAudioBlockBytes> audio,
                        std::span<const std::uint8_t, kVideoBlockBytes> video);
     const WAVEFORMATEX& RecordFormat() const { return m_recordFormat; }
+    // The waveform view exists from Init on, unless its parent took it.
+    bool HasWaveView() const { return m_pWaveView != nullptr; }
     CWaveShowCtrl& WaveView() { return *m_pWaveView; }
     const CWaveShowCtrl& WaveView() const { return *m_pWaveView; }
     IGraphBuilder* Graph() const { return m_pGraph.Get(); }
     CRingBuffer& RingBuffer() { return m_ringBuffer; }
     int Volume() const { return m_nVolume; }
+    // Audio capture: buffer count, PCM preset index and buffer length in ms.
+    void SetCaptureBuffers(int count, int preset, int bufferMs) {
+        m_nCaptureBufferCount = count;
+        m_nCapturePreset = preset;
+        m_nCaptureBufferMs = bufferMs;
+    }
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "media/devices/CCaptureDevices.h"
 #include "platform/base/DebugLog.h"
 #include "platform/base/Module.h"
 #include "platform/com/ComApi.h"
@@ -21,6 +22,7 @@
 #include "station/app/CPipeChannel.h"
 #include "station/app/CStationDlg.h"
 #include "station/app/MediaFramework.h"
+#include "station/app/ProgramServices.h"
 #include "station/app/RecordingMessageBoxes.h"
 #include "station/app/SessionEndWatcher.h"
 #include "station/app/SettingsFile.h"
@@ -154,6 +156,11 @@ int CStationApp::RunStation(int& argc, char** argv, const WString& commandLine) 
 
         g_SkinColors.Load();
         CHookLibrary::LoadOrExit();
+        // The capture devices of the whole run; without any the lists are
+        // short and no capture filter is bound (no message).
+        CCaptureDevices captureDevices(SettingsFilePath());
+        captureDevices.EnumDevices();
+        SetProgramCaptureDevices(&captureDevices);
         {
             CStationDlg dialog;
             mainWidget = &dialog;
@@ -164,6 +171,11 @@ int CStationApp::RunStation(int& argc, char** argv, const WString& commandLine) 
             });
             dialog.DoModal();
         }
+        SetProgramCaptureDevices(nullptr);
+        captureDevices.ReleaseMonikers();
+        // With the monikers gone the resets release the bound filters and bind nothing.
+        captureDevices.ResetVideoCaptureFilter();
+        captureDevices.ResetAudioCaptureFilter();
         CoUninitialize();
     }
 

@@ -9,6 +9,7 @@
 #include "platform/ini/Profile.h"
 #include "platform/ipc/NamedMutex.h"
 #include "station/common/PathUtils.h"
+#include "station/controller/MediaFlags.h"
 #include "station/controller/PlayStateFields.h"
 #include "station/protocol/MediaPackets.h"
 #include "station/common/Translation.h"
@@ -49,6 +50,9 @@ CLangMachine::CLangMachine(IStationHost* host, StationServices services, std::un
 CLangMachine::~CLangMachine() {
     // No message may reach a controller that is half destroyed.
     win::MessageTarget::Close();
+    // The media windows' timers read the class-room channel: they end first.
+    services_.master.reset();
+    services_.slave.reset();
     HideNotice();
     ReleaseCloseMutex();
     lesson_.Close();
@@ -256,6 +260,7 @@ void CLangMachine::SaveSettings() {
 void CLangMachine::OpenMedia(WStringView path) {
     ini::WriteString(DllIni(), u"Setting", u"OpenMedia", u"");
     currentMediaName_ = GetFileNameWithExt(path);
+    g_bAudioOnlyMaterial = IsAudioOnlyMaterial(path);
     lesson_.SendOpenMedia(path);
 }
 

@@ -246,6 +246,9 @@ public:
     void SendScoreCommand(classroom::CommandWord word) override;
     void FocusMainWindow() override;
     IMediaWindow* Slave() const { return services_.slave.get(); }
+    // The lesson's item lists (synchronised texts, questions); null when absent.
+    ITextEditor* SyncTextEditor() const { return services_.syncText.get(); }
+    ITextEditor* QuestionEditor() const { return services_.question.get(); }
     int Classroom() const { return classroom_; }
     int ChatExamMode() const { return chatExamMode_; }
     bool DigitEntry() const { return digitEntry_; }

@@ -10,6 +10,7 @@
 // with WM_LM_NEXTITEM (posted, lParam = item number).
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -117,7 +118,9 @@ public:
     bool IsSelected() const { return selected_; }
 
     // Exercise flags and files.
-    bool m_bContinuePlay = false;  // Continue: walk on to the next play range
+    // Continue: walk on to the next play range. The media windows' position
+    // timers read it on their own thread.
+    std::atomic<bool> m_bContinuePlay{false};
     bool m_bLoopPlay = false;      // Loop: repeat the range (or the list)
     void SetNoReencode(bool on) { noReencode_ = on; }
     bool NoReencode() const { return noReencode_; }

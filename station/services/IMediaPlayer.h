@@ -41,8 +41,12 @@ public:
     virtual void SetPostStop(bool on) = 0;  // the slave's post-stop flag
 
     // ---- graphs
-    virtual void BuildCastGraph(const CastRequest& request) = 0;
-    virtual void ProbeCastFormats(const CastRequest& request) = 0;
+    // Both clear byte 6 (audio) and byte 7 (video) of the caller's request
+    // for a stream they could not send: the step record the teacher sends on
+    // then tells the students only of the streams that come.
+    virtual void BuildCastGraph(CastRequest& request) = 0;
+    // The senders' media types without sending (AudioTypeBlock, VideoTypeBlock).
+    virtual void ProbeCastFormats(CastRequest& request) = 0;
     virtual const CastRequest& GetCastRequest() const = 0;  // the player's copy
     virtual void ClearCastRequest() = 0;
     // The player's audio (300 bytes) and video (1,600 bytes) media-type blocks.

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -18,16 +20,24 @@
 
 #include "../lesson/WireCapture.h"
 #include "StationFixtures.h"
+#include "platform/base/DynamicLibrary.h"
 #include "platform/base/Module.h"
+#include "platform/com/PluginEntry.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/ini/Profile.h"
 #include "platform/win/ProcessWindows.h"
 #include "platform/win/ScriptedMessageBoxes.h"
+#include "station/app/CMediaWindowService.h"
 #include "station/app/CStationDlg.h"
+#include "station/app/MediaFramework.h"
 #include "station/protocol/ClassPacket.h"
 #include "station/protocol/CommandPackets.h"
 #include "station/protocol/ItemPackets.h"
+#include "support/MediaFixtures.h"
 #include "support/NetHosts.h"
 #include "support/TempDir.h"
+#include "tests/platform/com/ScopedRegistry.h"
+#include "ui/colors/SkinColors.h"
 #include "ui/skin/SkinPanel.h"
 
 namespace {
@@ -296,6 +306,161 @@ TEST_F(StationDialog, OnlyARealEndOfTheSessionEndsTheStation) {
     EXPECT_TRUE(logout);
     dlg.DestroyWindow();
     EXPECT_EQ(MyWnd(), u"");
+}
+
+// A WAV file of PCM (the plain 44-byte header).
+std::string WavImage(const std::vector<std::uint8_t>& pcm, int rate, int channels, int bits) {
+    std::string image = "RIFF....WAVEfmt ";
+    auto put = [&image](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) image.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const int align = channels * bits / 8;
+    put(16, 4);
+    put(1, 2);
+    put(static_cast<std::uint32_t>(channels), 2);
+    put(static_cast<std::uint32_t>(rate), 4);
+    put(static_cast<std::uint32_t>(rate * align), 4);
+    put(static_cast<std::uint32_t>(align), 2);
+    put(static_cast<std::uint32_t>(bits), 2);
+    image += "data";
+    put(static_cast<std::uint32_t>(pcm.size()), 4);
+    image.append(pcm.begin(), pcm.end());
+    const auto riff = static_cast<std::uint32_t>(image.size() - 8);
+    for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<char>(riff >> (8 * i));
+    return image;
+}
+
+// A lesson file opened in the master media window: the teacher window shows
+// its waveform (the screenshot goes to the artifacts) and the master's view
+// holds the file's envelope.
+// The media framework and the envelope writer of the program folder.
+void InstallEnvelopeWriter() {
+    InstallMediaFramework();
+    DynamicLibrary envelopeWriter;
+    ASSERT_TRUE(envelopeWriter.Load(BuiltProgramFolder() + "Ondrilla.so")) << envelopeWriter.Error();
+    auto reg = envelopeWriter.ResolveAs<PFN_DllRegisterServer>("DllRegisterServer");
+    ASSERT_TRUE(reg && reg() == S_OK);
+}
+
+TEST_F(StationDialog, TheMasterWindowShowsTheWaveformOfAnOpenedFile) {
+    ScopedRegistry registry;
+    InstallEnvelopeWriter();
+    CStationDlg& dlg = Open();
+    auto* master = dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Master());
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Slave()), nullptr);
+
+    // Two seconds of loud tone, one of silence, two of soft tone: an
+    // envelope byte per 10 ms.
+    const int rate = 22050;
+    std::vector<std::uint8_t> pcm = fixtures::TonePcm(rate, 2, 16, 2.0, {.amplitude = 0.8});
+    pcm.resize(pcm.size() + static_cast<std::size_t>(rate) * 4, 0);
+    const std::vector<std::uint8_t> soft = fixtures::TonePcm(rate, 2, 16, 2.0, {.amplitude = 0.2});
+    pcm.insert(pcm.end(), soft.begin(), soft.end());
+    const std::string file = scratch_.File("lesson.wav");
+    WriteFile(file, WavImage(pcm, rate, 2, 16));
+    ASSERT_TRUE(master->OpenMediaFile(FromUtf8(file), 5000, false));
+    EXPECT_TRUE(master->IsOpen());
+    const std::span<const std::uint8_t> envelope = master->EnvelopeBytes();
+    ASSERT_GE(envelope.size(), 490u);
+    EXPECT_GT(envelope[100], envelope[400]);
+    EXPECT_GT(envelope[400], 0);
+    EXPECT_EQ(envelope[250], 0);
+
+    // The view sits on the skin's master area and paints the envelope in the
+    // waveform colour: tall columns for the loud tone, short ones for the
+    // soft, the bare centre line for the silence (30 ms a pixel).
+    ASSERT_TRUE(master->Window().HasWaveView());
+    const CWaveShowCtrl& view = master->Window().WaveView();
+    QRect area;
+    QImage background;
+    ASSERT_TRUE(master->WaveArea(QStringLiteral("WaveShowMaster"), area, background));
+    EXPECT_EQ(view.geometry(), area);
+    EXPECT_TRUE(view.isVisible());
+    ASSERT_EQ(view.SamplesPerPixel(), 3);
+    PumpFor(std::chrono::milliseconds(200));
+    const QImage shot = dlg.grab().toImage();
+    // The scheme's colour (0x00BBGGRR) as a pixel.
+    const QRgb wave = ToPixel(g_SkinColors.Waveform);
+    auto column = [&](int msAt) {
+        const int x = area.left() + msAt / 30;
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) n += (shot.pixel(x, y) | 0xFF000000) == wave ? 1 : 0;
+        return n;
+    };
+    const int loud = column(1000), silent = column(2500), quiet = column(4000);
+    EXPECT_EQ(silent, 1) << "the centre line only";
+    EXPECT_GT(quiet, 4);
+    EXPECT_GT(loud, 2 * quiet);
+    if (const std::string folder = ArtifactFolder(); !folder.empty()) {
+        EXPECT_TRUE(shot.save(QString::fromStdString(folder + "teacher-window-waveform.png")));
+        EXPECT_TRUE(view.Frame().scaled(view.width() * 2, view.height() * 2)
+                        .save(QString::fromStdString(folder + "teacher-master-waveform.png")));
+    }
+    dialog_.reset();
+    RemoveMediaFramework();
+}
+
+// A skin change moves both waveform views to the areas of the new skin (an
+// area's size is its picture's).
+TEST_F(StationDialog, ASkinChangeMovesTheWaveformViewsToTheirNewAreas) {
+    CStationDlg& dlg = Open();
+    auto* master = dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Master());
+    auto* slave = dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Slave());
+    ASSERT_TRUE(master != nullptr && slave != nullptr);
+    ASSERT_TRUE(master->Window().HasWaveView() && slave->Window().HasWaveView());
+    EXPECT_EQ(master->Window().WaveView().geometry(), QRect(153, 106, 296, 71));
+    EXPECT_EQ(slave->Window().WaveView().geometry(), QRect(153, 245, 296, 71));
+
+    const std::string skinIni = dlg.LangMachine().SkinPanel()->IniPath();
+    const int count = ini::ReadInt(skinIni, u"Main", u"ControlNums", 0);
+    for (int i = 0; i < count; ++i) {
+        const WString section = FormatW("Control_%d", i);
+        const WString name = ini::ReadString(skinIni, section, u"ControlName", u"", 64);
+        if (name == u"WaveShowMaster") ini::WriteString(skinIni, section, u"WindowRect", u"160 110 456 181");
+        if (name == u"WaveShowSlave") ini::WriteString(skinIni, section, u"WindowRect", u"150 260 446 331");
+    }
+    dlg.LangMachine().ChangeSkin(u"default");
+    EXPECT_EQ(master->Window().WaveView().geometry(), QRect(160, 110, 296, 71));
+    EXPECT_EQ(slave->Window().WaveView().geometry(), QRect(150, 260, 296, 71));
+}
+
+// In material teaching with the preview on, the caret on a synchronised
+// text line puts the line into the window's text field and sends it to the
+// students.
+TEST_F(StationDialog, TheMastersCaretOnATextLineShowsItAndSendsIt) {
+    ScopedRegistry registry;
+    InstallEnvelopeWriter();
+    CStationDlg& dlg = Open();
+    auto* master = dynamic_cast<CMediaWindowService*>(dlg.LangMachine().Master());
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(dlg.LangMachine().SyncTextEditor(), nullptr);
+    classroom::TextItem line;
+    line.kind = classroom::kItemSyncText;
+    line.timeMs = 1000;
+    line.text = u"Good morning, class";
+    dlg.LangMachine().SyncTextEditor()->AppendItem(line);
+    dlg.LangMachine().LessonCtrl().SetSyncTextPreview(1);
+    Capture([&] { dlg.LangMachine().LessonCtrl().SetTeachMode(TeachMode::Material); });
+    const std::string file = scratch_.File("lesson.wav");
+    WriteFile(file, WavImage(fixtures::TonePcm(22050, 2, 16, 5.0), 22050, 2, 16));
+    ASSERT_TRUE(master->OpenMediaFile(FromUtf8(file), 5000, false));
+    ASSERT_TRUE(master->Window().HasWaveView());
+
+    const auto sent = Capture([&] { master->Window().WaveView().SetCursor(1500); });
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(dlg.SyncTextControl())->toPlainText(), QStringLiteral("Good morning, class"));
+    std::vector<classroom::TextItem> items;
+    for (const SentPacket& p : sent) {
+        if (p.Type() != classroom::kTypeItems) continue;
+        const std::vector<std::uint8_t> body = p.Body();
+        auto command = classroom::ParseCommandBody(body, classroom::kMagicItems);
+        if (!command || command->command != classroom::kCmdTextItem) continue;
+        if (auto item = classroom::ReadTextItem(command->args)) items.push_back(*item);
+    }
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].text, u"Good morning, class");
+    dialog_.reset();
+    RemoveMediaFramework();
 }
 
 }  // namespace

@@ -68,11 +68,14 @@ public:
     void SetPostStop(bool on) override { postStop = on; }
     void SetReceivedWaveData(bool on) override { receivedWave = on; }
     void SetCaption(WStringView text) override { caption = WString(text); }
-    void BuildCastGraph(const CastRequest& request) override {
+    void BuildCastGraph(CastRequest& request) override {
         cast = request;
         Log("BuildCastGraph");
     }
-    void ProbeCastFormats(const CastRequest&) override { Log("ProbeCastFormats"); }
+    void ProbeCastFormats(CastRequest& request) override {
+        if (noVideoSender) request.sendVideo = 0;
+        Log("ProbeCastFormats");
+    }
     const CastRequest& GetCastRequest() const override { return cast; }
     void ClearCastRequest() override { cast = {}; }
     std::array<std::uint8_t, kAudioTypeBlockSize> AudioTypeBlock() const override { return audioType; }
@@ -132,6 +135,7 @@ public:
     bool postStop = false;
     bool receivedWave = false;
     bool atEnd = false;
+    bool noVideoSender = false;  // the probe clears the request's video byte
     bool receiverActive = false;
     bool audioSend = false;
     int volume = 0;

@@ -4,6 +4,7 @@
 
 #include "ControllerFixture.h"
 #include "platform/ini/Profile.h"
+#include "station/controller/MediaFlags.h"
 #include "station/protocol/CommandPackets.h"
 #include "station/protocol/MediaPackets.h"
 
@@ -20,12 +21,14 @@ TEST_F(ControllerSteps, AFileCastWaitsForItsRangeAndTheStudentsGetTheProbedTypes
     StartLesson(TeachMode::Material);
     master_->audioType.fill(0xA1);
     master_->videoType.fill(0xB2);
+    master_->noVideoSender = true;
 
     StepRecord open;
     open.masterActive = 1;
     open.masterAction = action::kOpen;
     open.masterCast.playFile = 1;
     open.masterCast.sendAudio = 1;
+    open.masterCast.sendVideo = 1;
     auto sent = Run([&] { win::SendMessage(ctrl_->Hwnd(), WM_LM_STEP, 0, reinterpret_cast<LPARAM>(&open)); });
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.ProbeCastFormats"), 1);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "master.BuildCastGraph"), 0) << "deferred";
@@ -39,6 +42,9 @@ TEST_F(ControllerSteps, AFileCastWaitsForItsRangeAndTheStudentsGetTheProbedTypes
         ASSERT_TRUE(record);
         EXPECT_EQ(record->audioType[0], 0xA1);
         EXPECT_EQ(record->videoType[kVideoTypeBlockSize - 1], 0xB2);
+        // The students hear of the streams that come only.
+        EXPECT_EQ(record->masterCast.sendAudio, 1);
+        EXPECT_EQ(record->masterCast.sendVideo, 0);
     }
     EXPECT_EQ(records, 1);
 
@@ -94,6 +100,27 @@ TEST_F(ControllerSteps, OpenMediaEmptiesTheStoredPathAndTellsTheStudents) {
     EXPECT_EQ(ini::ReadString(ini, u"Setting", u"OpenMedia", u"unset", 260), u"");
     EXPECT_EQ(CountPackets(sent, kTypeCommand, ToU32(CommandWord::OpenMedia)), 1);
     EXPECT_EQ(ctrl_->CurrentMediaName(), u"missing.mp3");
+}
+
+// The media windows refuse a full screen to sound-only material: the flag
+// follows every opened file by its extension.
+TEST_F(ControllerSteps, OpenedMaterialIsSoundOnlyByItsExtension) {
+    Make();
+    const struct {
+        const char16_t* path;
+        bool audioOnly;
+    } cases[] = {
+        {u"c:\\lessons\\unit1.MP3", true},       {u"/data/lesson.wav", true},
+        {u"/data/film.avi", false},                 {u"/data/talk.wav.avi", false},
+        {u"/data/lessons.mp3/readme", false},        {u"/data/noext", false},
+        {u"c:\\lessons\\song.Wav", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.path));
+        g_bAudioOnlyMaterial = !c.audioOnly;
+        ctrl_->OpenMedia(c.path);
+        EXPECT_EQ(g_bAudioOnlyMaterial.load(), c.audioOnly);
+    }
 }
 
 TEST_F(ControllerSteps, ResetReturnsTheStationToNotPrepared) {
