@@ -307,11 +307,11 @@ Result PeerPath(NetHosts& hosts, const std::string& dir, int markers) {
     if (!reader.Ok()) return {false, "cannot open the ear FIFO", {}};
     const std::string config = AlsaConfig(dir, "peer.conf", dir + "peer.fifo");
     const std::string port = "5862";
-    auto receiver = hosts.Spawn(1, {"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-fflags", "nobuffer",
+    auto receiver = hosts.Spawn(1, {"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "fatal", "-nostdin", "-fflags", "nobuffer",
                                     "-flags", "low_delay", "-probesize", "32", "-analyzeduration", "0", "-f", "s16le",
                                     "-ar", "22050", "-ac", "2", "-i", "udp://0.0.0.0:" + port, "-f", "s16le",
                                     "-flush_packets", "1", "-y", earPath});
-    auto sender = hosts.Spawn(0, {"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "alsa",
+    auto sender = hosts.Spawn(0, {"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "fatal", "-nostdin", "-f", "alsa",
                                   "-sample_rate", "22050", "-channels", "2", "-i", "default", "-f", "s16le",
                                   "-flush_packets", "1", "udp://" + hosts.Address(1) + ":" + port + "?pkt_size=1764"},
                               {"ALSA_CONFIG_PATH=" + config});
