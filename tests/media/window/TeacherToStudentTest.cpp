@@ -216,6 +216,16 @@ std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
+// The context of a material Listen step over the whole file, in class.
+StepBuildContext MaterialListen(const std::string& file, double seconds) {
+    StepBuildContext c;
+    c.teachMode = TeachMode::Material;
+    c.classState = ClassState::InClass;
+    c.masterFile = FromUtf8(file);
+    c.range = {0, static_cast<std::int64_t>(seconds * kUnitsPerSecond)};
+    return c;
+}
+
 class TeacherToStudent : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -392,15 +402,42 @@ protected:
         EXPECT_NEAR(kept.seconds, seconds, tolerance) << "all of it";
     }
 
+    // Every twentieth audio datagram arriving at the student's host is dropped.
+    void DropAudioAtTheStudent() {
+        ASSERT_EQ(hosts_.Exec(1, "nft add table inet t && nft add chain inet t c '{ type filter hook input priority 0; }' && "
+                                 "nft add rule inet t c udp dport 4062 numgen inc mod 20 == 0 counter drop"),
+                  0);
+    }
+    // Datagrams the rule above dropped so far.
+    long DroppedAtTheStudent() {
+        const std::string out = tmp_.File("nft.txt");
+        if (hosts_.Exec(1, "nft list chain inet t c > " + out) != 0) return -1;
+        const std::string text = ReadFile(out);
+        const auto at = text.find("counter packets ");
+        return at == std::string::npos ? -1 : std::stol(text.substr(at + 16));
+    }
+
+    // Material teaching: a Listen step on a tone WAV.
+    void MaterialLesson(bool loss) {
+        if (loss) ASSERT_NO_FATAL_FAILURE(DropAudioAtTheStudent());
+        ASSERT_NO_FATAL_FAILURE(StartStudent(TeachMode::Material));
+        const std::string wav = fixtures::WriteToneWav(tmp_.File("teacher/tone.wav"), kRate, kChannels, 16, kToneSeconds);
+        MakeMaster(nullptr, 102);
+        ASSERT_TRUE(master_->OpenMediaFile(FromUtf8(wav), static_cast<float>(kToneSeconds * 1000), true));
+        StepBuildContext context = MaterialListen(wav, kToneSeconds);
+        ASSERT_NO_FATAL_FAILURE(RunStep(BuildStepRecords(step::kListen, context)));
+        ASSERT_TRUE(PumpUntil([&] { return ended_.load(); })) << "the teacher's play ends";
+        ASSERT_NO_FATAL_FAILURE(StopStudent(kToneSeconds, true));
+        CheckHeard(kToneSeconds, loss ? 0.15 : 0.1);
+        CheckRecorded(kToneSeconds, loss ? 0.15 : 0.1);
+        if (loss) EXPECT_GT(DroppedAtTheStudent(), 0) << "datagrams were lost";
+    }
+
     // Live teaching: the teacher's voice (the tone on the microphone) from
     // the capture graph of a Record step; loss drops every twentieth audio
     // datagram arriving at the student's host.
     void LiveLesson(bool loss) {
-        if (loss) {
-            ASSERT_EQ(hosts_.Exec(1, "nft add table inet t && nft add chain inet t c '{ type filter hook input priority 0; }' && "
-                                     "nft add rule inet t c udp dport 4062 numgen inc mod 20 == 0 drop"),
-                      0);
-        }
+        if (loss) ASSERT_NO_FATAL_FAILURE(DropAudioAtTheStudent());
         microphone_.emplace(teacherAlsa_->CapturePath(), MakeToneS16(kRate, kChannels, kToneHz, kToneSeconds));
         ASSERT_TRUE(microphone_->Ok());
         ASSERT_NO_FATAL_FAILURE(StartStudent(TeachMode::Live));
@@ -418,6 +455,7 @@ protected:
         master_->ReleaseGraph();
         CheckHeard(kToneSeconds, 0.15);
         CheckRecorded(kToneSeconds, 0.15);
+        if (loss) EXPECT_GT(DroppedAtTheStudent(), 0) << "datagrams were lost";
     }
 
     // The longest tone among the streams the student played.
@@ -478,27 +516,12 @@ protected:
     std::int64_t reported_ = 0;  // the position the teacher's last play tick sent
 };
 
-StepBuildContext MaterialListen(const std::string& file, double seconds) {
-    StepBuildContext c;
-    c.teachMode = TeachMode::Material;
-    c.classState = ClassState::InClass;
-    c.masterFile = FromUtf8(file);
-    c.range = {0, static_cast<std::int64_t>(seconds * kUnitsPerSecond)};
-    return c;
-}
 
-TEST_F(TeacherToStudent, MaterialToneIsHeardAndRecordedByTheStudent) {
-    ASSERT_NO_FATAL_FAILURE(StartStudent(TeachMode::Material));
-    const std::string wav = fixtures::WriteToneWav(tmp_.File("teacher/tone.wav"), kRate, kChannels, 16, kToneSeconds);
-    MakeMaster(nullptr, 102);
-    ASSERT_TRUE(master_->OpenMediaFile(FromUtf8(wav), static_cast<float>(kToneSeconds * 1000), true));
-    StepBuildContext context = MaterialListen(wav, kToneSeconds);
-    ASSERT_NO_FATAL_FAILURE(RunStep(BuildStepRecords(step::kListen, context)));
-    ASSERT_TRUE(PumpUntil([&] { return ended_.load(); })) << "the teacher's play ends";
-    ASSERT_NO_FATAL_FAILURE(StopStudent(kToneSeconds, true));
-    CheckHeard(kToneSeconds, 0.1);
-    CheckRecorded(kToneSeconds, 0.1);
-}
+TEST_F(TeacherToStudent, MaterialToneIsHeardAndRecordedByTheStudent) { MaterialLesson(false); }
+
+// Every twentieth audio datagram lost on the way in: the student still
+// plays and records the whole tone.
+TEST_F(TeacherToStudent, MaterialToneUnderLossKeepsItsLength) { MaterialLesson(true); }
 
 // A clip with pictures: the student's receive graph has a video window
 // too, and the clip's sound is heard and recorded.
