@@ -87,6 +87,8 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool Ok() const { return fd_ >= 0; }
+    // The sound starts with the next buffer.
+    void Start() { listening_ = true; }
 
 private:
     void Speak() {
@@ -116,11 +118,6 @@ private:
         }
     }
 
-public:
-    // The sound starts with the next buffer.
-    void Start() { listening_ = true; }
-
-private:
     std::string path_;
     std::vector<std::uint8_t> sound_;
     int fd_ = -1;
