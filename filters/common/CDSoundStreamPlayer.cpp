@@ -53,7 +53,6 @@ bool CDSoundStreamPlayer::Play() {
         m_nSettleBytes = 3ull * m_wfx.nAvgBytesPerSec;
         if (!m_pBuffer->PlayLooping()) return false;
         m_nFedSinceTick = 200;  // the first tick must not silence
-        m_bIdle = true;
         m_nState = 2;
     }
     if (timers_) {
@@ -172,6 +171,7 @@ bool CDSoundStreamPlayer::FillSilenceLocked() {
     m_pBuffer->Unlock(r);
     m_nLastPlayCursor = 0;
     m_nWritePos = Aligned(m_wfx.nAvgBytesPerSec / 20);  // a 50-ms lead
+    m_bIdle = true;  // nothing queued: the next packet starts a run
     return m_pBuffer->SetPosition(0);
 }
 
@@ -220,10 +220,7 @@ void CDSoundStreamPlayer::Tick() {
     // A whole period without a packet: silence, so the buffer does not loop
     // stale sound. Normal mode first lets the queued sound (up to seconds of
     // a delayed stream) play out.
-    if (m_nFedSinceTick == 0 && !QueuedSoundPlayingLocked()) {
-        FillSilenceLocked();
-        m_bIdle = true;
-    }
+    if (m_nFedSinceTick == 0 && !QueuedSoundPlayingLocked()) FillSilenceLocked();
     m_nFedSinceTick = 0;
 }
 
