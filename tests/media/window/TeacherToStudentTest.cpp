@@ -531,6 +531,12 @@ TEST_F(TeacherToStudent, MaterialToneUnderLossKeepsItsLength) { MaterialLesson(t
 // A clip with pictures: the student's receive graph has a video window
 // too, and the clip's sound is heard and recorded.
 TEST_F(TeacherToStudent, MaterialClipSendsItsPicturesAndItsSound) {
+#if defined(__SANITIZE_THREAD__)
+    // The clip's video renderers are made and destroyed from worker threads
+    // through Qt's blocking queued calls, whose ordering ThreadSanitizer
+    // cannot see in the uninstrumented Qt library.
+    GTEST_SKIP() << "video renderers made across threads through Qt are not checkable under ThreadSanitizer";
+#endif
     ASSERT_NO_FATAL_FAILURE(StartStudent(TeachMode::Material));
     fixtures::AviSpec spec;
     spec.seconds = kToneSeconds;
