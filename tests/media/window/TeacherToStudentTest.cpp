@@ -416,7 +416,9 @@ protected:
 
     // Material teaching: a Listen step on a tone WAV.
     void MaterialLesson(bool loss) {
-        if (loss) ASSERT_NO_FATAL_FAILURE(DropAudioAtTheStudent());
+        if (loss) {
+            ASSERT_NO_FATAL_FAILURE(DropAudioAtTheStudent());
+        }
         ASSERT_NO_FATAL_FAILURE(StartStudent(TeachMode::Material));
         const std::string wav = fixtures::WriteToneWav(tmp_.File("teacher/tone.wav"), kRate, kChannels, 16, kToneSeconds);
         MakeMaster(nullptr, 102);
@@ -427,14 +429,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StopStudent(kToneSeconds, true));
         CheckHeard(kToneSeconds, loss ? 0.15 : 0.1);
         CheckRecorded(kToneSeconds, loss ? 0.15 : 0.1);
-        if (loss) EXPECT_GT(DroppedAtTheStudent(), 0) << "datagrams were lost";
+        if (loss) {
+            EXPECT_GT(DroppedAtTheStudent(), 0) << "datagrams were lost";
+        }
     }
 
     // Live teaching: the teacher's voice (the tone on the microphone) from
     // the capture graph of a Record step; loss drops every twentieth audio
     // datagram arriving at the student's host.
     void LiveLesson(bool loss) {
-        if (loss) ASSERT_NO_FATAL_FAILURE(DropAudioAtTheStudent());
+        if (loss) {
+            ASSERT_NO_FATAL_FAILURE(DropAudioAtTheStudent());
+        }
         microphone_.emplace(teacherAlsa_->CapturePath(), MakeToneS16(kRate, kChannels, kToneHz, kToneSeconds));
         ASSERT_TRUE(microphone_->Ok());
         ASSERT_NO_FATAL_FAILURE(StartStudent(TeachMode::Live));
@@ -452,7 +458,9 @@ protected:
         master_->ReleaseGraph();
         CheckHeard(kToneSeconds, 0.15);
         CheckRecorded(kToneSeconds, 0.15);
-        if (loss) EXPECT_GT(DroppedAtTheStudent(), 0) << "datagrams were lost";
+        if (loss) {
+            EXPECT_GT(DroppedAtTheStudent(), 0) << "datagrams were lost";
+        }
     }
 
     // The longest tone among the streams the student played.
@@ -523,6 +531,12 @@ TEST_F(TeacherToStudent, MaterialToneUnderLossKeepsItsLength) { MaterialLesson(t
 // A clip with pictures: the student's receive graph has a video window
 // too, and the clip's sound is heard and recorded.
 TEST_F(TeacherToStudent, MaterialClipSendsItsPicturesAndItsSound) {
+#if defined(__SANITIZE_THREAD__)
+    // The clip's video renderers are made and destroyed from worker threads
+    // through Qt's blocking queued calls, whose ordering ThreadSanitizer
+    // cannot see in the uninstrumented Qt library.
+    GTEST_SKIP() << "video renderers made across threads through Qt are not checkable under ThreadSanitizer";
+#endif
     ASSERT_NO_FATAL_FAILURE(StartStudent(TeachMode::Material));
     fixtures::AviSpec spec;
     spec.seconds = kToneSeconds;
