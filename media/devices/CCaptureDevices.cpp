@@ -102,6 +102,11 @@ CCaptureDevices::~CCaptureDevices() {
     ini::WriteInt(settingsFile_, kSection, kAudioKey, m_nAudioInputIndex);
     ini::WriteInt(settingsFile_, kSection, kSecondAudioKey, m_nSecondAudioInputIndex);
     ini::WriteInt(settingsFile_, kSection, kOutputKey, m_nAudioOutputIndex);
+    // The bound filters and the monikers are this object's references.
+    if (m_pVideoCapture) m_pVideoCapture->Release();
+    if (m_pAudioCapture) m_pAudioCapture->Release();
+    m_pVideoCapture = m_pAudioCapture = nullptr;
+    ReleaseMonikers();
 }
 
 void CCaptureDevices::ReleaseSlots() {

@@ -173,9 +173,6 @@ int CStationApp::RunStation(int& argc, char** argv, const WString& commandLine) 
         }
         SetProgramCaptureDevices(nullptr);
         captureDevices.ReleaseMonikers();
-        // With the monikers gone the resets release the bound filters and bind nothing.
-        captureDevices.ResetVideoCaptureFilter();
-        captureDevices.ResetAudioCaptureFilter();
         CoUninitialize();
     }
 

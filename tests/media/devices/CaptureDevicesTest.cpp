@@ -87,7 +87,6 @@ TEST_F(CaptureDevicesTest, SlotsPerCategoryNeverSpillIntoTheNext) {
     EXPECT_EQ(NameOf(devices.m_pMonikers[20]), u"Default audio device");
     EXPECT_NE(devices.m_pAudioCapture, nullptr);
     devices.ReleaseMonikers();
-    if (devices.m_pAudioCapture) devices.m_pAudioCapture->Release();
 }
 
 TEST_F(CaptureDevicesTest, SelectedCameraIsBoundAndOffersItsDialogs) {
@@ -147,7 +146,6 @@ TEST_F(CaptureDevicesTest, SelectedCameraIsBoundAndOffersItsDialogs) {
     devices.ResetVideoCaptureFilter();
     EXPECT_FALSE(devices.HasVideoCapture());
     devices.ReleaseMonikers();
-    if (devices.m_pAudioCapture) devices.m_pAudioCapture->Release();
 }
 
 TEST_F(CaptureDevicesTest, SelectedAudioRendererBecomesThePlaybackDevice) {
@@ -170,7 +168,6 @@ TEST_F(CaptureDevicesTest, SelectedAudioRendererBecomesThePlaybackDevice) {
         devices.ApplyAudioOutput();
         EXPECT_EQ(sound::DefaultPlaybackDevice(), "default");
         devices.ReleaseMonikers();
-        if (devices.m_pAudioCapture) devices.m_pAudioCapture->Release();
     }
     com::UnregisterDeviceProvider(cookie);
 }
