@@ -197,13 +197,17 @@ HRESULT CMediaWnd::ToggleTraditionalFullScreen(bool& entered) {
     if (FAILED(hr = vw->SetWindowPosition(r[0], r[1], r[2], r[3]))) return hr;
     if (FAILED(hr = vw->put_MessageDrain(m_savedDrain))) return hr;
     if (FAILED(hr = vw->SetWindowForeground(OATRUE))) return hr;
-    if (m_pVideoParent) {
-        m_pVideoParent->update();
-        m_pVideoParent->activateWindow();
-        m_pVideoParent->setFocus();
-    }
+    FocusVideoParent();
     entered = false;
     return S_OK;
+}
+
+// Back from full screen: the main window is drawn anew and takes the focus.
+void CMediaWnd::FocusVideoParent() {
+    if (!m_pVideoParent) return;
+    m_pVideoParent->update();
+    m_pVideoParent->activateWindow();
+    m_pVideoParent->setFocus();
 }
 
 // The video window leaves its owner and covers the primary screen; the
@@ -239,11 +243,7 @@ HRESULT CMediaWnd::ToggleStretchedFullScreen(bool& entered) {
     if (FAILED(hr = vw->SetWindowPosition(r[0], r[1], r[2], r[3]))) return hr;
     if (FAILED(hr = vw->put_MessageDrain(m_savedDrain))) return hr;
     if (FAILED(hr = vw->SetWindowForeground(OAFALSE))) return hr;
-    if (m_pVideoParent) {
-        m_pVideoParent->update();
-        m_pVideoParent->activateWindow();
-        m_pVideoParent->setFocus();
-    }
+    FocusVideoParent();
     entered = false;
     return S_OK;
 }

@@ -202,6 +202,7 @@ private:
     void DropParentGuard();
     // Called by ReleaseGraph: leaves a full screen the graph takes with it.
     void LeaveStretchedFullScreenOnRelease();
+    void FocusVideoParent();
     // CMediaWndPlay.cpp
     void KillPositionTimer();
     void TickWithoutGrab();

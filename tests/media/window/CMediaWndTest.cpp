@@ -13,6 +13,7 @@
 
 #include "media/devices/CCaptureDevices.h"
 #include "media/window/CMediaWnd.h"
+#include "MediaWindowTestSupport.h"
 #include "platform/base/DynamicLibrary.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/FilterGraph.h"
@@ -57,36 +58,11 @@ namespace {
 using Peer = CMediaWndTestPeer;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 
-class FakeHost : public IMediaHost {
-public:
-    int LessonMode() const override { return 102; }
-    int ClassState() const override { return classState; }
-    double DefaultRate() const override { return 1.0; }
-    bool PositionTimerOff() const override { return false; }
-    bool ShowVideo() const override { return true; }
-    bool AudioOnlyMaterial() const override { return audioOnly; }
-    void SetLiveRecording(bool) override {}
-    void StopKeyboardHook() override { ++hookStops; }
-    bool ContinuePlay() const override { return false; }
-    const CMediaWnd* MasterWindow() const override { return nullptr; }
-
-    int classState = 100;
-    bool audioOnly = false;
-    int hookStops = 0;
+struct FakeHost : TestMediaHost {
+    FakeHost() { mode = 102; }
 };
 
-class PlainSkin : public IWaveSkin {
-public:
-    bool WaveArea(const QString&, QRect& rect, QImage& background) override {
-        rect = QRect(10, 420, 400, 60);
-        background = QImage(rect.size(), QImage::Format_RGB32);
-        background.fill(Qt::black);
-        return true;
-    }
-    WaveColors Colors() const override { return {}; }
-    int SeekingBarMax() const override { return 1000; }
-    void SetSeekingBarPos(int) override {}
-};
+using PlainSkin = PlainWaveSkin;
 
 // The controls of the effect, grab and sender filters, recorded.
 class FakeFilterControls final : public IQuillmere, public IMarrowick, public IFeldspire, public CUnknown {

@@ -18,6 +18,7 @@
 #include "media/devices/CCaptureDevices.h"
 #include "media/graph/GraphHelpers.h"
 #include "media/window/CMediaWnd.h"
+#include "MediaWindowTestSupport.h"
 #include "platform/dshow/MediaGuids.h"
 #include "platform/ini/Profile.h"
 #include "platform/win/Messages.h"
@@ -473,37 +474,9 @@ TEST_F(MediaWndGraphTest, CaptureWithACameraAnnouncesItsFormatsAndSendsBothStrea
 
 // ---------------------------------------------------------------- with the controller
 
-class HostValues : public IMediaHost {
-public:
-    int LessonMode() const override { return mode; }
-    int ClassState() const override { return classState; }
-    double DefaultRate() const override { return 1.0; }
-    bool PositionTimerOff() const override { return false; }
-    bool ShowVideo() const override { return showVideo; }
-    bool AudioOnlyMaterial() const override { return false; }
-    void SetLiveRecording(bool on) override { liveRecording = on; }
-    void StopKeyboardHook() override {}
-    bool ContinuePlay() const override { return false; }
-    const CMediaWnd* MasterWindow() const override { return nullptr; }
+using HostValues = TestMediaHost;
 
-    int mode = 100;
-    int classState = 100;
-    bool showVideo = true;
-    bool liveRecording = false;
-};
-
-class PlainSkin : public IWaveSkin {
-public:
-    bool WaveArea(const QString&, QRect& rect, QImage& background) override {
-        rect = QRect(10, 420, 400, 60);
-        background = QImage(rect.size(), QImage::Format_RGB32);
-        background.fill(Qt::black);
-        return true;
-    }
-    WaveColors Colors() const override { return {}; }
-    int SeekingBarMax() const override { return 1000; }
-    void SetSeekingBarPos(int) override {}
-};
+using PlainSkin = PlainWaveSkin;
 
 // A window made by Init, as the controller owns it: classroom 7, its owner
 // recording the messages it gets.

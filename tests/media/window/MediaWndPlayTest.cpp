@@ -18,6 +18,7 @@
 #include "media/graph/GraphHelpers.h"
 #include "media/wave/CWaveFile.h"
 #include "media/window/CMediaWnd.h"
+#include "MediaWindowTestSupport.h"
 #include "platform/dshow/EventCodes.h"
 #include "platform/media/MediaPlatform.h"
 #include "platform/sound/SoundDevices.h"
@@ -109,23 +110,11 @@ private:
     TimerLog& log_;
 };
 
-class TestHost final : public IMediaHost {
-public:
-    int LessonMode() const override { return kModeLive; }
-    int ClassState() const override { return classState; }
-    double DefaultRate() const override { return 1.0; }
-    bool PositionTimerOff() const override { return timerOff; }
-    bool ShowVideo() const override { return false; }
-    bool AudioOnlyMaterial() const override { return false; }
-    void SetLiveRecording(bool) override {}
-    void StopKeyboardHook() override {}
-    bool ContinuePlay() const override { return continuePlay.load(); }
-    const CMediaWnd* MasterWindow() const override { return master.load(); }
-
-    bool timerOff = false;
-    int classState = 100;  // after class: a built graph is not in master-sync mode
-    std::atomic<bool> continuePlay{false};
-    std::atomic<const CMediaWnd*> master{nullptr};
+struct TestHost : TestMediaHost {
+    TestHost() {
+        mode = kModeLive;
+        showVideo = false;
+    }
 };
 
 struct Posted {

@@ -24,6 +24,7 @@
 #include "media/devices/CCaptureDevices.h"
 #include "media/graph/GraphHelpers.h"
 #include "media/window/CMediaWnd.h"
+#include "MediaWindowTestSupport.h"
 #include "platform/base/Module.h"
 #include "platform/win/Messages.h"
 #include "platform/win/ScriptedMessageBoxes.h"
@@ -55,20 +56,12 @@ constexpr double kToneSeconds = 2.0;
 constexpr std::int64_t kUnitsPerSecond = 10'000'000;
 
 // What the teacher's window reads of its controller: a lesson in class.
-class TeacherValues : public IMediaHost {
-public:
-    int LessonMode() const override { return mode; }
-    int ClassState() const override { return IMediaHost::kStateInClass; }
-    double DefaultRate() const override { return 1.0; }
-    bool PositionTimerOff() const override { return false; }
-    bool ShowVideo() const override { return true; }
-    bool AudioOnlyMaterial() const override { return audioOnly; }
-    void SetLiveRecording(bool) override {}
-    void StopKeyboardHook() override {}
-    bool ContinuePlay() const override { return false; }
-    const CMediaWnd* MasterWindow() const override { return nullptr; }
-    int mode = 102;
-    bool audioOnly = true;
+struct TeacherValues : TestMediaHost {
+    TeacherValues() {
+        mode = 102;
+        classState = kStateInClass;
+        audioOnly = true;
+    }
 };
 
 // A microphone on the ALSA capture device: the device's input file becomes
