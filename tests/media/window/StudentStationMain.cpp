@@ -10,25 +10,20 @@
 // master=STATE slave=STATE position=P stop=S timer=0|1 video=0|1" (the
 // windows' graph states; the master's recording position, stop, position
 // timer and video window) and ends on "quit" or at the end of its input.
-#include <poll.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <cstdio>
-#include <deque>
-#include <mutex>
 #include <sstream>
 #include <string>
 
 #include "media/devices/CCaptureDevices.h"
 #include "platform/base/Module.h"
-#include "platform/base/Thread.h"
 #include "platform/win/Messages.h"
 #include "station/app/CMediaWindowService.h"
 #include "station/app/MediaFramework.h"
 #include "station/app/ProgramServices.h"
 #include "station/controller/CLangMachine.h"
 #include "station/protocol/SocketSupport.h"
+#include "support/StdinCommands.h"
 
 namespace {
 
@@ -78,59 +73,15 @@ int main(int argc, char** argv) {
         return s.str();
     };
 
-    // Standard input is read on its own thread; its lines run on the main
-    // thread, in order, woken by a posted message.
-    std::mutex mutex;
-    std::deque<std::string> lines;
-    bool ended = false;
-    constexpr UINT kLinesReady = WM_USER + 1;
-    win::FunctionTarget inbox([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg != kLinesReady) return 0;
-        for (;;) {
-            std::string line;
-            {
-                std::lock_guard lock(mutex);
-                if (lines.empty()) {
-                    if (ended) app.quit();
-                    return 0;
-                }
-                line = std::move(lines.front());
-                lines.pop_front();
-            }
-            if (line == "quit") {
-                app.quit();
-                return 0;
-            }
+    int rc = 0;
+    {
+        StdinCommands commands([&](const std::string& line) {
+            if (line == "quit") return false;
             if (line == "status") Print(status());
-        }
-    });
-    const HWND inboxWindow = inbox.Hwnd();
-    StoppableThread reader;
-    reader.Start([&mutex, &lines, &ended, inboxWindow](const Event& stop) {
-        std::string pending;
-        char buffer[4096];
-        for (;;) {
-            if (WaitFdOrStop(STDIN_FILENO, POLLIN, stop) != FdWait::Ready) return;
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) break;
-            pending.append(buffer, static_cast<std::size_t>(n));
-            std::lock_guard lock(mutex);
-            for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-                lines.push_back(pending.substr(0, nl));
-                pending.erase(0, nl + 1);
-            }
-            win::PostMessage(inboxWindow, kLinesReady, 0, 0);
-        }
-        {
-            std::lock_guard lock(mutex);
-            ended = true;
-        }
-        win::PostMessage(inboxWindow, kLinesReady, 0, 0);
-    });
-
-    const int rc = app.exec();
-    reader.RequestStop();
-    reader.Join();
+            return true;
+        });
+        rc = app.exec();
+    }
     station->Teardown();
     station.reset();
     SetProgramCaptureDevices(nullptr);

@@ -9,19 +9,13 @@
 // class <100|101|102> | mode <100|101|102> | cmd <word> | cmdto <word> <ip>[,<ip>...] |
 // cmdarg <word> <value> | monitor <ip> | logout | chat <text> | steps <code>... |
 // status | quit
-#include <poll.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <cstdio>
-#include <deque>
-#include <mutex>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "platform/base/Module.h"
-#include "platform/base/Thread.h"
 #include "platform/win/Messages.h"
 #include "station/lesson/CLessonCtrl.h"
 #include "station/protocol/ClassPacket.h"
@@ -29,6 +23,7 @@
 #include "station/protocol/ControlPackets.h"
 #include "station/protocol/ItemPackets.h"
 #include "station/protocol/SocketSupport.h"
+#include "support/StdinCommands.h"
 
 namespace {
 
@@ -243,58 +238,11 @@ int main(int argc, char** argv) {
 
     Harness harness(role, classroom);
 
-    // Standard input is read on its own thread; its lines wait in a queue and
-    // run on the main thread, in order, woken by a posted message.
-    std::mutex mutex;
-    std::deque<std::string> lines;
-    bool ended = false;
-    constexpr UINT kLinesReady = WM_USER + 1;
-    win::FunctionTarget inbox([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg != kLinesReady) return 0;
-        for (;;) {
-            std::string line;
-            {
-                std::lock_guard lock(mutex);
-                if (lines.empty()) {
-                    if (ended) app.quit();
-                    return 0;
-                }
-                line = std::move(lines.front());
-                lines.pop_front();
-            }
-            if (!harness.Command(line)) {
-                app.quit();
-                return 0;
-            }
-        }
-    });
-    const HWND inboxWindow = inbox.Hwnd();
-    StoppableThread reader;
-    reader.Start([&mutex, &lines, &ended, inboxWindow](const Event& stop) {
-        std::string pending;
-        char buffer[4096];
-        for (;;) {
-            if (WaitFdOrStop(STDIN_FILENO, POLLIN, stop) != FdWait::Ready) return;
-            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) break;
-            pending.append(buffer, static_cast<std::size_t>(n));
-            std::lock_guard lock(mutex);
-            for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-                lines.push_back(pending.substr(0, nl));
-                pending.erase(0, nl + 1);
-            }
-            win::PostMessage(inboxWindow, kLinesReady, 0, 0);
-        }
-        {
-            std::lock_guard lock(mutex);
-            ended = true;
-        }
-        win::PostMessage(inboxWindow, kLinesReady, 0, 0);
-    });
-
-    int rc = app.exec();
-    reader.RequestStop();
-    reader.Join();
+    int rc = 0;
+    {
+        StdinCommands commands([&harness](const std::string& line) { return harness.Command(line); });
+        rc = app.exec();
+    }
     harness.Close();
     CleanupWinsock();
     return rc;
