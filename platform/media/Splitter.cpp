@@ -140,8 +140,10 @@ bool CSplitterOutputPin::Push(Item item, const std::atomic<bool>& cancel) {
     std::unique_lock lock(queueMutex_);
     queueCv_.wait(lock, [&] { return !running_ || flushing_ || cancel || queue_.size() < kQueueLimit; });
     if (!running_ || flushing_ || cancel) return false;
+    // Only an empty queue can have the delivery thread waiting.
+    const bool wasEmpty = queue_.empty();
     queue_.push_back(std::move(item));
-    queueCv_.notify_all();
+    if (wasEmpty) queueCv_.notify_all();
     return true;
 }
 
@@ -182,18 +184,22 @@ void CSplitterOutputPin::DeliveryLoop() {
             item = std::move(queue_.front());
             queue_.pop_front();
             busy_ = true;
-            queueCv_.notify_all();
+            // A producer waits at a full queue; it is woken once half of it
+            // is delivered, not for every packet.
+            if (queue_.size() == kQueueLimit / 2) queueCv_.notify_all();
         }
         switch (item.kind) {
             case Item::Kind::NewSegment: DeliverNewSegment(item.start, item.stop, item.rate); break;
             case Item::Kind::EndOfStream: DeliverEndOfStream(); break;
             case Item::Kind::Packet: DeliverPacket(item); break;
         }
+        bool flushWaits = false;
         {
             std::lock_guard lock(queueMutex_);
             busy_ = false;
+            flushWaits = flushing_;
         }
-        queueCv_.notify_all();
+        if (flushWaits) queueCv_.notify_all();
     }
 }
 
