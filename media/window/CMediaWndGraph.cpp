@@ -63,18 +63,11 @@ WString VideoEncoderSetting(const std::string& iniPath) {
     return ini::ReadString(iniPath, u"Setting", u"VideoEncoder", kDefaultVideoEncoder, 261);
 }
 
-template <typename I>
-HRESULT QueryCustom(IBaseFilter* filter, REFIID iid, ComPtr<I>* out) {
+// An interface of a filter or of the graph; a success without one counts as E_NOINTERFACE.
+template <typename I, typename Object>
+HRESULT QueryOn(Object* object, REFIID iid, ComPtr<I>* out) {
     out->Reset();
-    HRESULT hr = filter->QueryInterface(iid, out->ReleaseAndGetVoidAddress());
-    if (SUCCEEDED(hr) && !*out) hr = E_NOINTERFACE;
-    return hr;
-}
-
-template <typename I>
-HRESULT QueryGraph(IGraphBuilder* graph, REFIID iid, ComPtr<I>* out) {
-    out->Reset();
-    HRESULT hr = graph->QueryInterface(iid, out->ReleaseAndGetVoidAddress());
+    HRESULT hr = object->QueryInterface(iid, out->ReleaseAndGetVoidAddress());
     if (SUCCEEDED(hr) && !*out) hr = E_NOINTERFACE;
     return hr;
 }
@@ -208,17 +201,17 @@ HRESULT CMediaWnd::BuildFileGraph(CastRequest& request) {
 
     if (request.sendVideo && !IsAudioOnlyKind(kind) &&
         media::AddFilterByCLSID(m_pGraph.Get(), CLSID_Grisolde, kVideoSenderForFile, &m_pVideoSenderFilter)) {
-        if (FAILED(hr = QueryCustom(m_pVideoSenderFilter.Get(), IID_IGrisolde, &m_pVideoSender))) return hr;
+        if (FAILED(hr = QueryOn(m_pVideoSenderFilter.Get(), IID_IGrisolde, &m_pVideoSender))) return hr;
         if (FAILED(hr = m_pVideoSender->SetMulticastAddress(VideoGroup(m_nClassroom).c_str(), request.videoPort))) return hr;
     }
     if (request.sendAudio && media::AddFilterByCLSID(m_pGraph.Get(), CLSID_Feldspire, kAudioSenderForFile, &m_pAudioSenderFilter)) {
-        if (FAILED(hr = QueryCustom(m_pAudioSenderFilter.Get(), IID_IFeldspire, &m_pAudioSender))) return hr;
+        if (FAILED(hr = QueryOn(m_pAudioSenderFilter.Get(), IID_IFeldspire, &m_pAudioSender))) return hr;
         if (FAILED(hr = m_pAudioSender->SetMulticastAddress(AudioGroup(m_nClassroom).c_str(), request.audioPort))) return hr;
         m_pAudioSender->SetSplitMode(TRUE);
         m_pAudioSender->SetPcmOnly(TRUE);
     }
     if (media::AddFilterByCLSID(m_pGraph.Get(), CLSID_Quillmere, kEffectName, &m_pEffectFilter)) {
-        if (FAILED(hr = QueryCustom(m_pEffectFilter.Get(), IID_IQuillmere, &m_pEffect))) return hr;
+        if (FAILED(hr = QueryOn(m_pEffectFilter.Get(), IID_IQuillmere, &m_pEffect))) return hr;
     }
 
     if (reencode)
@@ -230,9 +223,9 @@ HRESULT CMediaWnd::BuildFileGraph(CastRequest& request) {
         hr = RenderOutputs01(m_pGraph.Get(), m_pFileSource.Get());
     if (FAILED(hr)) return hr;
 
-    if (FAILED(hr = QueryGraph(m_pGraph.Get(), IID_IMediaControl, &m_pMediaControl))) return hr;
-    if (FAILED(hr = QueryGraph(m_pGraph.Get(), IID_IMediaEventEx, &m_pMediaEvent))) return hr;
-    if (FAILED(hr = QueryGraph(m_pGraph.Get(), IID_IMediaSeeking, &m_pMediaSeeking))) return hr;
+    if (FAILED(hr = QueryOn(m_pGraph.Get(), IID_IMediaControl, &m_pMediaControl))) return hr;
+    if (FAILED(hr = QueryOn(m_pGraph.Get(), IID_IMediaEventEx, &m_pMediaEvent))) return hr;
+    if (FAILED(hr = QueryOn(m_pGraph.Get(), IID_IMediaSeeking, &m_pMediaSeeking))) return hr;
     if (FAILED(hr = QueryRenderingInterfaces())) return hr;
 
     if (m_bPostAtStop.load()) m_pMediaEvent->SetNotifyWindow(static_cast<OAHWND>(m_hOwner), WM_LM_GRAPHEVENT, m_nPlayerRole);
@@ -323,7 +316,7 @@ HRESULT CMediaWnd::BuildReceiveGraph(CastRequest& request) {
     if (!media::AddFilterByCLSID(m_pGraph.Get(), CLSID_Hathermoor, kCastSourceName, &m_pCastSource)) return 0;
     DebugLog(kLog, "create pommerel");
     ComPtr<IHathermoor> source;
-    if (FAILED(hr = QueryCustom(m_pCastSource.Get(), IID_IHathermoor, &source))) return hr;
+    if (FAILED(hr = QueryOn(m_pCastSource.Get(), IID_IHathermoor, &source))) return hr;
 
     source->SetPinCount((request.sendAudio ? 1 : 0) + (request.sendVideo ? 1 : 0));
     if (request.sendAudio && FAILED(source->AddAudioPin(m_audioBlock.data(), AudioGroup(m_nClassroom).c_str(), request.audioPort)))
@@ -378,7 +371,7 @@ HRESULT CMediaWnd::BuildReceiveGraph(CastRequest& request) {
     }
     const bool audioOnly = pins.size() == 1 && request.sendAudio == 1;
 
-    if (FAILED(hr = QueryGraph(m_pGraph.Get(), IID_IMediaControl, &m_pMediaControl))) return hr;
+    if (FAILED(hr = QueryOn(m_pGraph.Get(), IID_IMediaControl, &m_pMediaControl))) return hr;
     if (FAILED(hr = QueryRenderingInterfaces())) return hr;
     if (request.recvFile && m_bDealMediaSync && m_pBasicAudio) {
         // The grab filter alone plays the sound, in step with the waveform.
@@ -455,12 +448,12 @@ HRESULT CMediaWnd::BuildCaptureGraph(CastRequest& request) {
     }
     if (m_pVideoCapture && request.sendVideo &&
         media::AddFilterByCLSID(m_pGraph.Get(), CLSID_Grisolde, kVideoSenderForCapture, &m_pVideoSenderFilter)) {
-        if (FAILED(hr = QueryCustom(m_pVideoSenderFilter.Get(), IID_IGrisolde, &m_pVideoSender))) return hr;
+        if (FAILED(hr = QueryOn(m_pVideoSenderFilter.Get(), IID_IGrisolde, &m_pVideoSender))) return hr;
         if (FAILED(hr = m_pVideoSender->SetMulticastAddress(VideoGroup(m_nClassroom).c_str(), request.videoPort))) return hr;
     }
     if (m_pAudioCapture && request.sendAudio &&
         media::AddFilterByCLSID(m_pGraph.Get(), CLSID_Feldspire, kAudioSenderForCapture, &m_pAudioSenderFilter)) {
-        if (FAILED(hr = QueryCustom(m_pAudioSenderFilter.Get(), IID_IFeldspire, &m_pAudioSender))) return hr;
+        if (FAILED(hr = QueryOn(m_pAudioSenderFilter.Get(), IID_IFeldspire, &m_pAudioSender))) return hr;
         if (FAILED(hr = m_pAudioSender->SetMulticastAddress(AudioGroup(m_nClassroom).c_str(), request.audioPort))) return hr;
         m_pAudioSender->SetSplitMode(FALSE);
     }
@@ -493,8 +486,8 @@ HRESULT CMediaWnd::BuildCaptureGraph(CastRequest& request) {
         }
     }
 
-    if (FAILED(hr = QueryGraph(m_pGraph.Get(), IID_IMediaControl, &m_pMediaControl))) return hr;
-    if (FAILED(hr = QueryGraph(m_pGraph.Get(), IID_IMediaEventEx, &m_pMediaEvent))) return hr;
+    if (FAILED(hr = QueryOn(m_pGraph.Get(), IID_IMediaControl, &m_pMediaControl))) return hr;
+    if (FAILED(hr = QueryOn(m_pGraph.Get(), IID_IMediaEventEx, &m_pMediaEvent))) return hr;
     if (FAILED(hr = QueryRenderingInterfaces())) return hr;
     m_pMediaEvent->SetNotifyWindow(static_cast<OAHWND>(m_hOwner), WM_LM_GRAPHEVENT, m_nPlayerRole);
     if (FAILED(hr = SetUpVideoWindow())) return hr;
@@ -507,9 +500,9 @@ HRESULT CMediaWnd::BuildCaptureGraph(CastRequest& request) {
 // video window.
 HRESULT CMediaWnd::QueryRenderingInterfaces() {
     HRESULT hr = S_OK;
-    if (FAILED(hr = QueryGraph(m_pGraph.Get(), IID_IVideoWindow, &m_pVideoWindow))) return hr;
-    if (FAILED(hr = QueryGraph(m_pGraph.Get(), IID_IBasicVideo, &m_pBasicVideo))) return hr;
-    if (FAILED(hr = QueryGraph(m_pGraph.Get(), IID_IBasicAudio, &m_pBasicAudio))) return hr;
+    if (FAILED(hr = QueryOn(m_pGraph.Get(), IID_IVideoWindow, &m_pVideoWindow))) return hr;
+    if (FAILED(hr = QueryOn(m_pGraph.Get(), IID_IBasicVideo, &m_pBasicVideo))) return hr;
+    if (FAILED(hr = QueryOn(m_pGraph.Get(), IID_IBasicAudio, &m_pBasicAudio))) return hr;
     long visible = 0;
     if (m_pVideoWindow->get_Visible(&visible) == E_NOINTERFACE) m_pVideoWindow.Reset();
     return S_OK;
@@ -555,14 +548,14 @@ struct CastProbe {
     HRESULT AddAudioSender(const char16_t* name, bool pcmOnly) {
         if (!media::AddFilterByCLSID(graph.Get(), CLSID_Feldspire, name, &audioSender)) return S_OK;
         ComPtr<IFeldspire> sender;
-        HRESULT hr = QueryCustom(audioSender.Get(), IID_IFeldspire, &sender);
+        HRESULT hr = QueryOn(audioSender.Get(), IID_IFeldspire, &sender);
         if (SUCCEEDED(hr) && pcmOnly) sender->SetPcmOnly(TRUE);
         return hr;
     }
     HRESULT AddVideoSender(const char16_t* name) {
         if (!media::AddFilterByCLSID(graph.Get(), CLSID_Grisolde, name, &videoSender)) return S_OK;
         ComPtr<IGrisolde> sender;
-        return QueryCustom(videoSender.Get(), IID_IGrisolde, &sender);
+        return QueryOn(videoSender.Get(), IID_IGrisolde, &sender);
     }
 
     HRESULT File(const CastRequest& rq, bool dealMediaSync, bool hasAudio, bool hasVideo, const WString& encoder) {
@@ -686,7 +679,7 @@ HRESULT CMediaWnd::ProbeCastFormats(CastRequest& request) {
 
 HRESULT CMediaWnd::AddGrabFilter(bool withSink) {
     if (!media::AddFilterByCLSID(m_pGraph.Get(), CLSID_Marrowick, kGrabName, &m_pGrabFilter)) return 0;
-    HRESULT hr = QueryCustom(m_pGrabFilter.Get(), IID_IMarrowick, &m_pGrab);
+    HRESULT hr = QueryOn(m_pGrabFilter.Get(), IID_IMarrowick, &m_pGrab);
     if (FAILED(hr)) return hr;
     m_bHasGrab.store(true);
     if (withSink) m_pGrab->SetSink(&m_ringBuffer);
