@@ -16,6 +16,7 @@
 #include "platform/dshow/MediaGuids.h"
 #include "platform/win/ScriptedMessageBoxes.h"
 #include "tests/filters/cast/CastTestSupport.h"
+#include "support/WaitUntil.h"
 
 using namespace casttest;
 
@@ -79,16 +80,6 @@ namespace {
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <typename Pred>
-bool WaitFor(Pred pred, std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 class BrindlowTest : public ::testing::Test {
@@ -360,7 +351,7 @@ TEST_F(BrindlowTest, TheWindowShowsTheStreamAndItsMenuDrivesTheGraph) {
     ASSERT_EQ(g.WaitForCompletion(60s), EC_COMPLETE);
     // Ten samples, each held 100 ms by the window.
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 900ms);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(testwait::WaitUntil([&] {
         std::lock_guard lock(view->mutex);
         return view->last.samples == "10";
     }));

@@ -24,6 +24,7 @@
 #include "support/DecodedMedia.h"
 #include "support/MediaFixtures.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -370,7 +371,7 @@ TEST_F(EncodeJobTest, AnUnwritableDestinationEndsTheRunAsAFailure) {
             outcome = job.RunJob();
             ended = true;
         });
-        for (int i = 0; i < 600 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        testwait::WaitUntil([&] { return ended.load(); });
         if (!ended) job.Cancel();  // a hang: unblock the worker so the test can fail
         worker.join();
         EXPECT_EQ(outcome, Outcome::Failed);

@@ -17,6 +17,7 @@
 #include "platform/video/CaptureGraphBuilder.h"
 #include "support/AlsaFileDevice.h"
 #include "support/SyntheticCamera.h"
+#include "support/WaitUntil.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -59,12 +60,11 @@ TEST_F(MediaGraphFixture, CaptureGraphBuilderWritesAnAviFfmpegReadsWithBothStrea
     ASSERT_TRUE(SUCCEEDED(control_->Run()));
     // Two seconds of the camera's 25 frames a second (ALSA's file device gives
     // its audio faster than real time, so the file's size says nothing of the video).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    LONGLONG position = 0;
-    while (position < 2 * UNITS && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testwait::WaitUntil([&] {
+        LONGLONG position = 0;
         seeking_->GetCurrentPosition(&position);
-    }
+        return position >= 2 * UNITS;
+    });
     control_->Stop();  // the mux finishes the file when it stops
     ReleaseGraph();
     builder.Reset();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/dshow/DShowErrors.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -217,9 +218,7 @@ TEST_F(PlaybackTest, SeekWhileRunningFlushesAndPlaysOnFromThere) {
         ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
         ASSERT_NE(pcm_, nullptr);
         ASSERT_EQ(control_->Run(), S_OK);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (pcm_->RenderedCount() < 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testwait::WaitUntil([&] { return pcm_->RenderedCount() >= 3; });
         ASSERT_GE(pcm_->RenderedCount(), 3);
         LONGLONG target = 3 * UNITS;
         ASSERT_EQ(seeking_->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
@@ -250,12 +249,11 @@ TEST_F(PlaybackTest, RateChangeWhileRunningKeepsThePositionAndPlaysTheRest) {
     ASSERT_TRUE(SUCCEEDED(RenderWithCatchers(path)));
     ASSERT_NE(pcm_, nullptr);
     ASSERT_EQ(control_->Run(), S_OK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     LONGLONG before = 0;
-    while (before < UNITS && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testwait::WaitUntil([&] {
         seeking_->GetCurrentPosition(&before);
-    }
+        return before >= UNITS;
+    });
     ASSERT_EQ(seeking_->SetRate(2.0), S_OK);
     LONGLONG after = 0;
     EXPECT_EQ(seeking_->GetCurrentPosition(&after), S_OK);

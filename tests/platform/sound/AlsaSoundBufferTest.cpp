@@ -8,6 +8,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "support/AlsaFileDevice.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ TEST(AlsaSoundBuffer, PlaysTheRingRoundAndRound) {
     ASSERT_TRUE(buffer->PlayLooping());
     EXPECT_TRUE(buffer->IsPlaying());
     // Three rounds reach the device.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (alsa.Played().size() < 3 * 1600 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testwait::WaitUntil([&] { return alsa.Played().size() >= 3 * 1600; });
     std::uint32_t play = 0, write = 0;
     ASSERT_TRUE(buffer->GetPositions(&play, &write));
     EXPECT_LT(play, 1600u);

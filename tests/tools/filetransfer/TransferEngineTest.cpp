@@ -15,6 +15,7 @@
 #include "tools/filetransfer/CollectionTeacher.h"
 #include "tools/filetransfer/DistributionReceiver.h"
 #include "tools/filetransfer/DistributionSender.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -85,11 +86,10 @@ TEST_F(TransferEngines, DistributionThroughLossAndAStopInTheMiddle) {
         ASSERT_TRUE(second.Start({scratch_.Path() / "b.bin"}, u"/x"));
     }
     const fs::path half = scratch_.Path() / "s1" / "b.bin";
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (students[0]->Bitmap().CountSet() < 5 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    testwait::WaitUntil([&] { return students[0]->Bitmap().CountSet() >= 5; });
     second.Stop();
     EXPECT_FALSE(second.WaitEnded(0ms) && second.Result() == 1);
-    while (fs::exists(half) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    testwait::WaitUntil([&] { return !fs::exists(half); });
     EXPECT_FALSE(fs::exists(half)) << "cancelled files are deleted";
 }
 
