@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/BaseRenderer.h"
 #include "platform/dshow/DShowErrors.h"
@@ -104,17 +105,6 @@ void BM_FfmpegDecodeToRgb24(benchmark::State& state) { RunFfmpeg(state, "-pix_fm
 BENCHMARK(BM_GraphDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_FfmpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_FfmpegDecodeToRgb24)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-
-// Keeps the mean real time of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 bool MakeFile(const std::string& path) {
     const std::string command =

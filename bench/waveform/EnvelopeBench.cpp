@@ -16,6 +16,7 @@
 #include <string>
 
 #include "media/waveform/EnvelopeLoader.h"
+#include "bench/RatioReporter.h"
 #include "platform/base/DynamicLibrary.h"
 #include "platform/com/PluginEntry.h"
 #include "platform/dshow/PlatformFilters.h"
@@ -56,16 +57,6 @@ void BM_FfmpegDecodeToNull(benchmark::State& state) {
 
 BENCHMARK(BM_Envelope)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FfmpegDecodeToNull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 bool MakeFile(const std::string& path) {
     const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:sample_rate=44100 -t " +
